@@ -258,6 +258,9 @@ public:
         return !n && prev == tail;
     }
 
+private:
+    friend struct ArrayProbe<T>;
+
     // Writes the nil message; the result is the writable scratch copy of the nil value,
     // reset to the nil value first.
     T& GetNilValue() const {
@@ -266,9 +269,6 @@ public:
         *scratch = NilValue();
         return *scratch;
     }
-
-private:
-    friend struct ArrayProbe<T>;
 
     // The instance's nil value, made on first use and never destroyed.
     static const T& NilValue() {
