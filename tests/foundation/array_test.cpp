@@ -36,6 +36,8 @@ ARRAY_INSTANCE(Counted);
 struct Gadget;
 ARRAY_INSTANCE(Gadget*);
 
+ARRAY_INSTANCE(std::string);
+
 struct Odd {
     int v;
 };
@@ -225,6 +227,36 @@ TEST(ArrayTest, CopyAndAssignmentAreDeep) {
     b = Array<int>();
     EXPECT_TRUE(b.empty());
     EXPECT_TRUE(b.OK());
+}
+
+// Inserting an element of the list itself must copy it before any node changes.
+TEST(ArrayTest, InsertingOwnElementIsSafe) {
+    const std::string a(40, 'a'), b(40, 'b'), c(40, 'c');
+    struct Case {
+        const char* what;
+        void (*op)(Array<std::string>&);
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"put own head", [](Array<std::string>& l) { l.put(l[0]); }, {a, b, c, a}},
+        {"push own tail", [](Array<std::string>& l) { l.push(l[2]); }, {c, a, b, c}},
+        {"insert own element at its index",
+         [](Array<std::string>& l) { l.insert(l[1], 1); },
+         {a, b, b, c}},
+        {"insert own head at 0", [](Array<std::string>& l) { l.insert(l[0], 0); }, {a, a, b, c}},
+        {"overwrite with a neighbour", [](Array<std::string>& l) { l[1] = l[2]; }, {a, c, c}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Array<std::string> l;
+        for (const std::string& s : {a, b, c})
+            l.put(s);
+        k.op(l);
+        ASSERT_TRUE(l.OK());
+        ASSERT_EQ(l.length(), static_cast<int>(k.want.size()));
+        for (int i = 0; i < l.length(); ++i)
+            EXPECT_EQ(l[i], k.want[i]) << i;
+    }
 }
 
 TEST(ArrayTest, IndexOrderWalksMoveTheCacheOneStepAtATime) {
