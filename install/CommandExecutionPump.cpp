@@ -1,0 +1,160 @@
+// install/CommandExecutionPump.cpp: the poll() loop behind every command run on a host.
+#include "install/CommandExecutionPump.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <ostream>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const size_t kReadSize = 16384 - 1;
+const int kPolledWaitMs = 100;
+const double kTickSeconds = 1.0;
+
+double monotonicSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void setNonBlocking(int fd) {
+    if (fd < 0)
+        return;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags != -1)
+        fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+// One stream the command writes to: reads what is there and says whether it has ended.
+struct OutputStream {
+    int fd;
+    const char* name;    // "stdout" or "stderr"
+    char wouldBlockMark; // logged when a ready descriptor had nothing after all
+    std::string* text;
+    bool open;
+
+    void readOnce(std::ostream& log, char* buffer) {
+        ssize_t n = read(fd, buffer, kReadSize);
+        if (n > 0) {
+            text->append(buffer, static_cast<size_t>(n));
+            log << name << " read " << n << " bytes." << std::endl;
+        } else if (n == 0) {
+            log << "0 byte read of " << name << std::endl;
+            open = false;
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+            log << wouldBlockMark << std::flush;
+        } else {
+            log << "read() error on " << name << ": " << errno << std::endl;
+            open = false;
+        }
+    }
+};
+
+} // namespace
+
+void closeCommandInput(int kind, int fd) {
+    if (fd < 0)
+        return;
+    if (kind == TRANSPORT_REMOTE)
+        shutdown(fd, SHUT_WR);
+    else
+        close(fd);
+}
+
+CommandPump::CommandPump(std::ostream& log) : log_(log), clock_(monotonicSeconds) {}
+
+void CommandPump::setPolled(bool polled, Tick tick) {
+    polled_ = polled;
+    tick_ = std::move(tick);
+}
+
+void CommandPump::run(const CommandDescriptors& fds, InputFeed& feed, std::string& out,
+                      std::string& err) {
+    setNonBlocking(fds.in);
+    setNonBlocking(fds.out);
+    setNonBlocking(fds.err);
+
+    OutputStream streams[2] = {{fds.out, "stdout", 'X', &out, fds.out >= 0},
+                               {fds.err, "stderr", 'E', &err, fds.err >= 0}};
+    bool inputOpen = fds.in >= 0;
+    const char* pending = nullptr;
+    size_t pendingLength = 0;
+    size_t sent = 0;
+    char buffer[16384];
+    double lastTick = clock_();
+
+    auto endInput = [&]() {
+        closeCommandInput(fds.kind, fds.in);
+        inputOpen = false;
+    };
+
+    while (inputOpen || streams[0].open || streams[1].open) {
+        if (inputOpen && pendingLength == 0) {
+            pendingLength = feed.nextChunk(pending);
+            if (pendingLength == 0) {
+                endInput();
+                feed.finished(sent);
+            }
+        }
+
+        pollfd polls[3];
+        int count = 0;
+        int inputSlot = -1;
+        int streamSlot[2] = {-1, -1};
+        if (inputOpen) {
+            inputSlot = count;
+            polls[count++] = {fds.in, POLLOUT, 0};
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (streams[i].open) {
+                streamSlot[i] = count;
+                polls[count++] = {streams[i].fd, POLLIN, 0};
+            }
+        }
+        if (count == 0)
+            break;
+
+        int ready = poll(polls, count, polled_ ? kPolledWaitMs : -1);
+        if (ready < 0 && errno != EINTR) {
+            log_ << "poll() error: " << errno << std::endl;
+            break;
+        }
+
+        if (ready > 0 && inputSlot >= 0 && polls[inputSlot].revents != 0) {
+            ssize_t written = write(fds.in, pending, pendingLength);
+            if (written > 0) {
+                pending += written;
+                pendingLength -= static_cast<size_t>(written);
+                sent += static_cast<size_t>(written);
+            } else if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                endInput();
+                pendingLength = 0;
+                feed.writeFailed(sent);
+            }
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (ready > 0 && streamSlot[i] >= 0 && polls[streamSlot[i]].revents != 0)
+                streams[i].readOnce(log_, buffer);
+        }
+
+        if (polled_ && (inputOpen || streams[0].open || streams[1].open)) {
+            double now = clock_();
+            if (now - lastTick >= kTickSeconds) {
+                lastTick = now;
+                if (tick_)
+                    tick_();
+            }
+        }
+    }
+
+    if (inputOpen)
+        closeCommandInput(fds.kind, fds.in);
+    // A remote command's input is its output socket, which is closed here once.
+    if (fds.out >= 0)
+        close(fds.out);
+    if (fds.err >= 0 && fds.err != fds.out)
+        close(fds.err);
+}

@@ -1,0 +1,79 @@
+// install/CommandExecutionPump.h: the one poll() loop that feeds a started command's standard
+// input and drains its standard output and standard error together.
+//
+// Feeding the whole input before reading, or reading all of standard output before standard
+// error, hangs as soon as a command fills the pipe or socket buffer that nobody drains; this
+// loop serves all three directions as each becomes ready, so a chatty command never stalls.
+// The pump borrows the descriptors for the length of run(): it closes the input when the feed
+// is exhausted or a write fails, and closes output and error when both have ended. Waiting for
+// a local child is the caller's business.
+#ifndef INSTALL_COMMANDEXECUTIONPUMP_H
+#define INSTALL_COMMANDEXECUTIONPUMP_H
+
+#include <cstddef>
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+// Transport kinds of a started command.
+enum CommandTransport { TRANSPORT_NONE = 0, TRANSPORT_LOCAL = 1, TRANSPORT_REMOTE = 2 };
+
+// The three descriptors of a started command. For a remote command input and output are the
+// same socket and error is the secondary socket of the remote service.
+struct CommandDescriptors {
+    int kind = TRANSPORT_NONE;
+    int in = -1;
+    int out = -1;
+    int err = -1;
+};
+
+// Where a command's standard input comes from: hands out chunks until it is exhausted.
+class InputFeed {
+public:
+    virtual ~InputFeed() = default;
+    // Points data at the next chunk and returns its size; 0 when the input is exhausted.
+    // The chunk stays valid until the next call.
+    virtual size_t nextChunk(const char*& data) = 0;
+    // The command stopped taking input (a write failed) after `sent` bytes of the feed.
+    virtual void writeFailed(size_t sent) { (void)sent; }
+    // Every chunk was written; `sent` bytes in all.
+    virtual void finished(size_t sent) { (void)sent; }
+};
+
+// An input that is exhausted at once.
+class EmptyFeed : public InputFeed {
+public:
+    size_t nextChunk(const char*&) override { return 0; }
+};
+
+class CommandPump {
+public:
+    // Seconds on a monotonic clock; replaceable so that tests can drive polled mode.
+    using Clock = std::function<double()>;
+    // Called in polled mode about once a second while the command has not finished.
+    using Tick = std::function<void()>;
+
+    // log receives the loop's trace lines ("stdout read 12 bytes." ...).
+    explicit CommandPump(std::ostream& log);
+
+    // Polled mode: poll() waits at most about 100 ms per pass and `tick` runs about once a
+    // second of the clock; otherwise poll() waits until a descriptor is ready.
+    void setPolled(bool polled, Tick tick);
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+
+    // Runs until the input is done and both output and error have ended. Appends what the
+    // command wrote to out and err. Closes every descriptor of fds.
+    void run(const CommandDescriptors& fds, InputFeed& feed, std::string& out, std::string& err);
+
+private:
+    std::ostream& log_;
+    bool polled_ = false;
+    Tick tick_;
+    Clock clock_;
+};
+
+// Closes the input of a command: a local pipe is closed, a remote socket shut down for
+// sending, so that the remote command sees the end of its input while its output still comes.
+void closeCommandInput(int kind, int fd);
+
+#endif

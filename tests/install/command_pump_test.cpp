@@ -1,0 +1,213 @@
+// Tests of the poll() loop that feeds and drains a local command, and of the input feeds.
+#include "install/CommandExecutionFeeds.h"
+#include "install/CommandExecutionPump.h"
+#include "install/CommandStarterLocal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Result {
+    std::string out, err, log;
+};
+
+class CommandPumpTest : public ::testing::Test {
+protected:
+    void SetUp() override { signal(SIGPIPE, SIG_IGN); }
+
+    Result run(const char* command, InputFeed& feed, CommandPump* pump = nullptr) {
+        CommandDescriptors fds;
+        pid_t child = 0;
+        int error = 0;
+        EXPECT_EQ(SPAWN_OK, spawnLocalShell(command, fds, child, error));
+        Result r;
+        std::ostringstream log;
+        CommandPump own(log);
+        (pump ? *pump : own).run(fds, feed, r.out, r.err);
+        EXPECT_NE(-1, reapChild(child));
+        r.log = log.str();
+        return r;
+    }
+};
+
+TEST_F(CommandPumpTest, CollectsOutputAndErrorSeparately) {
+    EmptyFeed none;
+    Result r = run("printf abc; printf err >&2", none);
+    EXPECT_EQ("abc", r.out);
+    EXPECT_EQ("err", r.err);
+    EXPECT_NE(std::string::npos, r.log.find("stdout read 3 bytes."));
+    EXPECT_NE(std::string::npos, r.log.find("0 byte read of stdout"));
+    EXPECT_NE(std::string::npos, r.log.find("0 byte read of stderr"));
+}
+
+TEST_F(CommandPumpTest, EmptyInputIsEndOfInputAtOnce) {
+    std::ostringstream log;
+    StringFeed feed("", 0, log);
+    Result r = run("wc -c", feed);
+    EXPECT_EQ("0", r.out.substr(r.out.find_first_not_of(' '), 1));
+    EXPECT_EQ(std::string::npos, log.str().find("sent"));
+}
+
+// A command that echoes a large input while it also writes a large error text: feeding all of
+// the input first, or draining one stream before the other, would hang here.
+TEST_F(CommandPumpTest, LargeInputOutputAndErrorDoNotHang) {
+    std::string input(200 * 1024, 'i');
+    for (size_t i = 0; i < input.size(); i += 100)
+        input[i] = '\n';
+    std::ostringstream log;
+    StringFeed feed(input.data(), input.size(), log);
+    Result r =
+        run("cat; head -c 204800 /dev/zero | tr '\\0' e >&2; head -c 204800 /dev/zero", feed);
+    EXPECT_EQ(input.size() + 204800, r.out.size());
+    EXPECT_EQ(input, r.out.substr(0, input.size()));
+    EXPECT_EQ(std::string(204800, 'e'), r.err);
+    EXPECT_NE(std::string::npos, log.str().find("sent 204800 bytes to command"));
+}
+
+TEST_F(CommandPumpTest, InterleavedOutputAndErrorBothArrive) {
+    EmptyFeed none;
+    Result r =
+        run("i=0; while [ $i -lt 2000 ]; do echo out$i; echo err$i >&2; i=$((i+1)); done", none);
+    EXPECT_EQ(2000u, static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '\n')));
+    EXPECT_EQ(2000u, static_cast<size_t>(std::count(r.err.begin(), r.err.end(), '\n')));
+    EXPECT_EQ("err1999\n", r.err.substr(r.err.size() - 8));
+}
+
+TEST_F(CommandPumpTest, CommandThatIgnoresItsInputGivesShortWrite) {
+    std::string input(1024 * 1024, 'x');
+    std::ostringstream log;
+    StringFeed feed(input.data(), input.size(), log);
+    Result r = run("exec 0<&-; echo done", feed);
+    EXPECT_EQ("done\n", r.out);
+    EXPECT_NE(std::string::npos, log.str().find("short write to remote command!"));
+}
+
+TEST_F(CommandPumpTest, ShellThatCannotRunGivesEndOfFile) {
+    // "exec" of a missing program: the shell ends, nothing on stdout.
+    EmptyFeed none;
+    Result r = run("exec /nonexistent/program", none);
+    EXPECT_EQ("", r.out);
+}
+
+TEST_F(CommandPumpTest, PolledModeTicksAboutOnceASecondOfTheClock) {
+    std::ostringstream log;
+    CommandPump pump(log);
+    double now = 0;
+    int ticks = 0;
+    pump.setClock([&] { return now += 0.25; });
+    pump.setPolled(true, [&] { ++ticks; });
+    EmptyFeed none;
+    CommandDescriptors fds;
+    pid_t child = 0;
+    int error = 0;
+    ASSERT_EQ(SPAWN_OK, spawnLocalShell("exec sleep 1", fds, child, error));
+    std::string out, err;
+    pump.run(fds, none, out, err);
+    reapChild(child);
+    // A second of real time spent in passes of at most 100 ms each: at least ten passes,
+    // so the fake clock, a quarter second a pass, must have ticked at least twice; one tick
+    // per four passes, never one per pass.
+    EXPECT_GE(ticks, 2);
+    EXPECT_LE(ticks, (now / 1.0) + 1);
+}
+
+struct StreamMarksCase {
+    long chunks;
+    int marksShown; // count of ">" texts
+    const char* why;
+};
+
+class StreamFeedMarksTest : public ::testing::TestWithParam<StreamMarksCase> {};
+
+TEST_P(StreamFeedMarksTest, OneMarkPer31Chunks) {
+    const StreamMarksCase& c = GetParam();
+    FILE* file = tmpfile();
+    ASSERT_NE(nullptr, file);
+    std::string block(StreamFeed::kChunkSize, 'z');
+    for (long i = 0; i < c.chunks; ++i)
+        fwrite(block.data(), 1, block.size(), file);
+    rewind(file);
+    std::vector<std::string> shown;
+    std::ostringstream log;
+    int explained = 0;
+    StreamFeed feed(
+        file, log, [&](const char* t) { shown.push_back(t); }, &explained);
+    const char* data;
+    long got = 0;
+    while (feed.nextChunk(data) > 0)
+        ++got;
+    feed.report();
+    fclose(file);
+    EXPECT_EQ(c.chunks, got);
+    EXPECT_EQ(c.marksShown, std::count(shown.begin(), shown.end(), ">")) << c.why;
+    EXPECT_EQ(".", shown.back());
+    EXPECT_NE(std::string::npos, log.str().find("...sent " + std::to_string(c.chunks * 16384) +
+                                                " bytes to remote command"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, StreamFeedMarksTest,
+                         ::testing::Values(StreamMarksCase{30, 0, "below one mark"},
+                                           StreamMarksCase{31, 1, "exactly one mark"},
+                                           StreamMarksCase{62, 2, "two marks"}),
+                         [](const ::testing::TestParamInfo<StreamMarksCase>& info) {
+                             return std::to_string(info.param.chunks) + "Chunks";
+                         });
+
+TEST(ProgressMarksTest, ExplanationOnceAndEvery51stMarkLabelled) {
+    std::vector<std::string> shown;
+    int explained = 0;
+    ProgressMarks first([&](const char* t) { shown.push_back(t); }, &explained);
+    for (int i = 0; i < 101; ++i)
+        first.mark();
+    ProgressMarks second([&](const char* t) { shown.push_back(t); }, &explained);
+    second.mark();
+    ASSERT_EQ(1 + 101 + 1u, shown.size());
+    EXPECT_EQ(kProgressExplanation, shown[0]);
+    EXPECT_EQ(">", shown[1]);
+    EXPECT_EQ(">", shown[50]);
+    EXPECT_EQ("(25Mb)\n >", shown[51]);
+    EXPECT_EQ(">", shown[52]);
+    EXPECT_EQ("(25Mb)\n >", shown[101]);
+    EXPECT_EQ(">", shown[102]) << "a new transfer starts its own count, no new explanation";
+}
+
+TEST(RemoteFeedTest, MarkBeforeThe32ndFullChunkAndChunksReleased) {
+    std::vector<std::string> shown;
+    std::ostringstream log;
+    int explained = 0, handed = 0, released = 0, marksBeforeChunk32 = -1;
+    RemoteFeed feed(
+        [&](char*& chunk) {
+            if (handed == 40)
+                return 0;
+            ++handed;
+            chunk = static_cast<char*>(malloc(16384));
+            return 16384;
+        },
+        [&](char* chunk) {
+            ++released;
+            free(chunk);
+        },
+        log, [&](const char* t) { shown.push_back(t); }, &explained);
+    const char* data;
+    while (feed.nextChunk(data) > 0) {
+        if (handed == 31)
+            marksBeforeChunk32 = static_cast<int>(std::count(shown.begin(), shown.end(), ">"));
+        if (handed == 32) {
+            EXPECT_EQ(1, std::count(shown.begin(), shown.end(), ">"));
+        }
+    }
+    feed.report();
+    EXPECT_EQ(0, marksBeforeChunk32);
+    EXPECT_EQ(40, released);
+    EXPECT_NE(std::string::npos, log.str().find("...remote sent 655360 bytes to remote command"));
+}
+
+} // namespace
