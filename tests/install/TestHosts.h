@@ -1,0 +1,148 @@
+// tests/install/TestHosts.h: real rshd and rexecd test hosts for the remote tests.
+//
+// A test executable that needs remote hosts defines its main with TESTHOSTS_MAIN(). Run
+// normally, that main re-executes the test binary through scripts/testhosts, which starts the
+// hosts in a fresh network namespace, runs the binary inside it and tears everything down; the
+// binary then finds the hosts in the TESTHOSTS_* variables. Listing the tests
+// (--gtest_list_tests) starts no hosts. When the machine cannot run test hosts (not root, a
+// missing package), the remote tests skip with the reason, except under CI=true, where the
+// binary fails instead.
+//
+// Each test that needs the hosts starts with TESTHOSTS_REQUIRE().
+#ifndef TESTS_INSTALL_TESTHOSTS_H
+#define TESTS_INSTALL_TESTHOSTS_H
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace testhosts {
+
+struct Settings {
+    bool available = false;
+    std::string unavailable; // why not, when not available
+    std::string ns;
+    std::string password;           // root password that rexecd accepts
+    std::vector<std::string> hosts; // 127.0.0.2 ...
+    std::vector<std::string> names; // hosta ...
+};
+
+inline bool inCI() {
+    const char* ci = getenv("CI");
+    return ci && strcmp(ci, "true") == 0;
+}
+
+inline std::vector<std::string> words(const char* text) {
+    std::vector<std::string> list;
+    std::istringstream in(text ? text : "");
+    std::string w;
+    while (in >> w)
+        list.push_back(w);
+    return list;
+}
+
+inline const Settings& settings() {
+    static Settings s = [] {
+        Settings r;
+        const char* ns = getenv("TESTHOSTS_NS");
+        if (!ns) {
+            const char* why = getenv("TESTHOSTS_UNAVAILABLE");
+            r.unavailable = why ? why : "not started through TESTHOSTS_MAIN";
+            return r;
+        }
+        r.available = true;
+        r.ns = ns;
+        r.password = getenv("TESTHOSTS_PASSWORD") ? getenv("TESTHOSTS_PASSWORD") : "";
+        r.hosts = words(getenv("TESTHOSTS_HOSTS"));
+        r.names = words(getenv("TESTHOSTS_NAMES"));
+        return r;
+    }();
+    return s;
+}
+
+inline std::string script() {
+    return std::string(SVRINST_SOURCE_DIR) + "/scripts/testhosts";
+}
+
+// What the machine lacks for test hosts; empty when nothing.
+inline std::string missingPrerequisites() {
+    std::string command = "/bin/sh '" + script() + "' check 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return "cannot run scripts/testhosts";
+    std::string text;
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        text.append(buf, n);
+    int status = pclose(p);
+    if (status != 0 && text.empty())
+        text = "scripts/testhosts check failed";
+    for (char& c : text) {
+        if (c == '\n')
+            c = ';';
+    }
+    return status == 0 ? std::string() : text;
+}
+
+inline int runMain(int argc, char** argv) {
+    bool listing = false;
+    for (int i = 1; i < argc; ++i) {
+        if (strncmp(argv[i], "--gtest_list_tests", 18) == 0)
+            listing = true;
+    }
+    if (!getenv("TESTHOSTS_NS") && !listing) {
+        std::string missing = missingPrerequisites();
+        if (missing.empty()) {
+            char self[PATH_MAX];
+            ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+            if (n > 0) {
+                self[n] = '\0';
+                std::string path = script();
+                std::vector<char*> args = {const_cast<char*>("/bin/sh"),
+                                           const_cast<char*>(path.c_str()),
+                                           const_cast<char*>("run"), const_cast<char*>("--"), self};
+                for (int i = 1; i < argc; ++i)
+                    args.push_back(argv[i]);
+                args.push_back(nullptr);
+                fflush(nullptr);
+                execv("/bin/sh", args.data());
+            }
+            missing = "cannot re-execute the test through scripts/testhosts";
+        }
+        if (inCI()) {
+            fprintf(stderr, "test hosts are required in CI but unavailable: %s\n", missing.c_str());
+            return 1;
+        }
+        setenv("TESTHOSTS_UNAVAILABLE", missing.c_str(), 1);
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+} // namespace testhosts
+
+#define TESTHOSTS_MAIN()                                                                           \
+    int main(int argc, char** argv) {                                                              \
+        return testhosts::runMain(argc, argv);                                                     \
+    }
+
+// Skips the test when no test hosts run, or fails it under CI=true.
+#define TESTHOSTS_REQUIRE()                                                                        \
+    do {                                                                                           \
+        if (!testhosts::settings().available) {                                                    \
+            if (testhosts::inCI()) {                                                               \
+                FAIL() << "test hosts unavailable in CI: " << testhosts::settings().unavailable;   \
+            }                                                                                      \
+            GTEST_SKIP() << "test hosts unavailable: " << testhosts::settings().unavailable;       \
+        }                                                                                          \
+    } while (0)
+
+#endif

@@ -1,0 +1,82 @@
+// Tests of the test hosts themselves and of the pump over real rcmd and rexec sockets.
+#include "TestHosts.h"
+
+#include "install/CommandExecutionFeeds.h"
+#include "install/CommandExecutionPump.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <netdb.h>
+#include <sstream>
+#include <string>
+
+namespace {
+
+CommandDescriptors viaRcmd(const std::string& host, const char* command) {
+    servent* service = getservbyname("shell", "tcp");
+    EXPECT_NE(nullptr, service);
+    std::string name = host;
+    char* ahost = &name[0];
+    CommandDescriptors fds;
+    int err = -1;
+    int sock = rcmd(&ahost, service->s_port, "root", "root", command, &err);
+    if (sock >= 0) {
+        fds.kind = TRANSPORT_REMOTE;
+        fds.in = fds.out = sock;
+        fds.err = err;
+    }
+    return fds;
+}
+
+CommandDescriptors viaRexec(const std::string& host, const std::string& password,
+                            const char* command) {
+    servent* service = getservbyname("exec", "tcp");
+    EXPECT_NE(nullptr, service);
+    std::string name = host;
+    char* ahost = &name[0];
+    CommandDescriptors fds;
+    int err = -1;
+    int sock = rexec(&ahost, service->s_port, "root", password.c_str(), command, &err);
+    if (sock >= 0) {
+        fds.kind = TRANSPORT_REMOTE;
+        fds.in = fds.out = sock;
+        fds.err = err;
+    }
+    return fds;
+}
+
+TEST(RemoteTransportTest, RcmdRunsOnEveryTestHost) {
+    TESTHOSTS_REQUIRE();
+    for (const std::string& host : testhosts::settings().hosts) {
+        SCOPED_TRACE(host);
+        CommandDescriptors fds = viaRcmd(host, "echo reached; echo oops >&2");
+        ASSERT_EQ(TRANSPORT_REMOTE, fds.kind);
+        std::ostringstream log;
+        EmptyFeed none;
+        std::string out, err;
+        CommandPump(log).run(fds, none, out, err);
+        EXPECT_EQ("reached\n", out);
+        EXPECT_EQ("oops\n", err);
+    }
+}
+
+TEST(RemoteTransportTest, RexecWithTheRootPasswordCarriesLargeStreamsBothWays) {
+    TESTHOSTS_REQUIRE();
+    signal(SIGPIPE, SIG_IGN);
+    const auto& hosts = testhosts::settings();
+    CommandDescriptors fds =
+        viaRexec(hosts.hosts[0], hosts.password, "cat; head -c 204800 /dev/zero | tr '\\0' e >&2");
+    ASSERT_EQ(TRANSPORT_REMOTE, fds.kind);
+    std::string input(200 * 1024, 'r');
+    std::ostringstream log;
+    StringFeed feed(input.data(), input.size(), log);
+    std::string out, err;
+    CommandPump(log).run(fds, feed, out, err);
+    EXPECT_EQ(input, out);
+    EXPECT_EQ(std::string(204800, 'e'), err);
+}
+
+} // namespace
+
+TESTHOSTS_MAIN()
