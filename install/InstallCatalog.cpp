@@ -1,0 +1,85 @@
+// InstallCatalog.cpp - default texts of the installer's message catalogs.
+//
+// Only the numbered entries with a text are in use; the empty ones are
+// numbers this installer never makes.  The texts are the catalogs' own,
+// spelling included: translated catalogs are matched to them by number.
+#include "install/InstallCatalog.h"
+
+// clang-format off
+const char* const InstallCatalog[kInstallCatalogEntries] = {
+    /* 0 */ "InstallCatalog",
+    /* 1-91 */ "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+    "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+    "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+    "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+    "", "", "", "", "",
+    /* 92 */ "The following problems were encountered:",
+    /* 93 */ " Host %1$s:",
+    /* 94 */ "",
+    /* 95 */ "  The type of this machine could not be classified as a supported architecture.",
+    /* 96 */ "  Error: The entered path `%1$s' for %2$s does not start with an '/'.  You must use absolute path names.",
+    /* 97 */ "  Trusted host access failed: Could not look up shell/tcp service with getservent.",
+    /* 98 */ "  Root access failed: Could not look up exec/tcp service with getservent.",
+    /* 99 */ "  Trusted host access from KZN server denied: check host name, /.rhosts, etc.",
+    /* 100 */ "  Root access from KZN server denied: check host name, password, etc.",
+    /* 101 */ "  Local command setup failed: `%1$s'",
+    /* 102 */ "  Local command fork failed: `%1$s'.\n"
+        "this is bad, your machine might be overloaded; trying to continue...",
+    /* 103 */ "  Local command popen failed: `%1$s'.\n"
+        "this is bad, your machine might be overloaded; trying to continue...",
+    /* 104 */ "  Can not open file `%1$s' for transfer: `%2$s'\n"
+        "trying to continue...",
+    /* 105 */ "  The following directories do not exist:\n"
+        "   (select ``create if missing'' option to override)\n"
+        "%0$I{    %1$s}{\n}",
+    /* 106 */ "  The filesystem behind `%1$s' could not be determined.",
+    /* 107 */ "  The path `%1$s' is read only.",
+    /* 108 */ "  The %1$s can not be shared from %2$s because the host is not known about.",
+    /* 109 */ "  The %1$s can not be shared from %2$s because each host must have it's own unique copy.",
+    /* 110 */ "  The %1$s can not be shared from %2$s because their architectures differ.",
+    /* 111 */ "  The %1$s can not be shared from %2$s because the description for this operation could not be found.",
+    /* 112 */ "  Could not find a valid %1$s media packet listed in the installation index (.IND) file for this type of platform.  Check that the cdrom image directory is set correctly for what you are trying to do.",
+    /* 113 */ "  There is not enough disk space for the %1$s portion on %2$s:%3$s.",
+    /* 114 */ "  The transfer will be attempted anyway, but there is is not enough disk space for the %1$s portion on %2$s:%3$s.",
+    /* 115 */ "  Could not find script %1$s.",
+    /* 116 */ "  Can not find/talk to managed node %1$s",
+    /* 117 */ "",
+    /* 118 */ "  %0$M",
+    /* 119-125 */ "", "", "", "", "", "", "",
+    /* 126 */ "This node, which owns the cdrom media image, is not reachable.",
+    /* 127 */ "This node is not a managed node.  For product install, the cdrom media image must be reachable from a managed node.",
+    /* 128-135 */ "", "", "", "", "", "", "", "",
+    /* 136 */ "\n"
+        " Fatal error: something went wrong copying the distrubution binary\n"
+        " (%1$s)\n"
+        " it doesn't exist, or is not executable.\n"
+        " Aborting the distribution of this portion.\n"
+        "\n",
+    /* 137-148 */ "", "", "", "", "", "", "", "", "", "", "", "",
+    /* 149 */ "Could not find a valid installation index file (%7$s/%8$s.IND).  Please check to see that the media directory and index file name are set correctly.",
+    /* 150-151 */ "", "",
+};
+
+const char* const InstallOpsCatalog[kInstallOpsCatalogEntries] = {
+    /* 0 */ "InstallOpsCatalog",
+    /* 1 */ "\n"
+        "Unless you cancel, the following operations will be executed:",
+    /* 2 */ "\n"
+        "There are no file operations to execute.  To proceed with installation \n"
+        "object registration, select continue.",
+    /* 3 */ "    %1$s will inherit the %2$s from %3$s's installation.",
+    /* 4 */ "    %1$s already has the %2$s installed.",
+    /* 5 */ "    need to copy the machine specific %2$s to\n"
+        "         %3$s:%4$s",
+    /* 6 */ "    need to copy the architecture specific %2$s to\n"
+        "         %3$s:%4$s",
+    /* 7 */ "    need to copy the machine independent %2$s to\n"
+        "         %3$s:%4$s",
+    /* 8 */ "Inspecting node %1$s...\n",
+    /* 9 */ "\n"
+        "The following operations will be executed:",
+    /* 10-14 */ "", "", "", "", "",
+    /* 15 */ "    %1$s already has the %2$s installed (from %3$s).",
+    /* 16-21 */ "", "", "", "", "", "",
+};
+// clang-format on
