@@ -54,7 +54,9 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
 };
 
-DebugLog::DebugLog() : std::ostream(nullptr), null_(new NullBuffer) { rdbuf(null_); }
+DebugLog::DebugLog() : std::ostream(nullptr), null_(new NullBuffer) {
+    rdbuf(null_);
+}
 
 DebugLog::~DebugLog() {
     flush();
@@ -87,7 +89,9 @@ std::streambuf* DebugLog::attach(std::streambuf* target) {
     return previous;
 }
 
-bool DebugLog::attached() const { return rdbuf() != null_; }
+bool DebugLog::attached() const {
+    return rdbuf() != null_;
+}
 
 // Construction order matters: t reports to dbFile.
 DebugLog dbFile;

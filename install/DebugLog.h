@@ -42,8 +42,8 @@ private:
     void retarget(std::streambuf* target);
 
     NullBuffer* null_;
-    FdBuffer* fd_ = nullptr;              // owned descriptor target, when attached
-    std::streambuf* borrowed_ = nullptr;  // caller's target, when attached
+    FdBuffer* fd_ = nullptr;             // owned descriptor target, when attached
+    std::streambuf* borrowed_ = nullptr; // caller's target, when attached
 };
 
 class Timer;

@@ -44,8 +44,8 @@ void releaseException(_TypeCode*, void* data) {
     exception->typeChain = exception->catalog = exception->defaultText = nullptr;
 }
 
-_TypeCode exceptionRecord{TypeKind::exception, "Exception", sizeof(krx_exception), nullptr,
-                          copyException, releaseException};
+_TypeCode exceptionRecord{TypeKind::exception, "Exception",     sizeof(krx_exception), nullptr,
+                          copyException,       releaseException};
 
 } // namespace
 
@@ -71,9 +71,8 @@ void krx_exception_free(krx_exception* exception) {
     mg_free(exception);
 }
 
-krx_exception* _create_SysAdminException_ExEntryNotFound(const char* typeChain,
-                                                         const char* catalog, long number,
-                                                         const char* defaultText,
+krx_exception* _create_SysAdminException_ExEntryNotFound(const char* typeChain, const char* catalog,
+                                                         long number, const char* defaultText,
                                                          std::time_t time,
                                                          const krx_context* context,
                                                          const char* first, const char* second) {
@@ -115,7 +114,9 @@ char* real_ex_msg_bind(_TypeCode* type, void* value, void*, void*) {
     return krx_format(exception->defaultText, &argument);
 }
 
-any ex_to_any(_TypeCode* type, void* value) { return any{type ? type : TC_null, value}; }
+any ex_to_any(_TypeCode* type, void* value) {
+    return any{type ? type : TC_null, value};
+}
 
 // The frames of every thread, keyed by the thread's identity.  A thread's
 // entry exists only while it has a frame open or a body running.
@@ -146,8 +147,7 @@ struct FrameRegistry {
 
     static TryFrame* holdingFrame() {
         ThreadFrames* frames = find(krx_running_thread());
-        for (TryFrame* frame = frames ? frames->innermost : nullptr; frame;
-             frame = frame->outer_)
+        for (TryFrame* frame = frames ? frames->innermost : nullptr; frame; frame = frame->outer_)
             if (frame->caught_)
                 return frame;
         return nullptr;
@@ -234,9 +234,13 @@ void TryFrame::again() {
     eh_throw(passed);
 }
 
-_TypeCode* eh_curtype() { return FrameRegistry::holdingFrame() ? TC_krx_exception : TC_null; }
+_TypeCode* eh_curtype() {
+    return FrameRegistry::holdingFrame() ? TC_krx_exception : TC_null;
+}
 
-_TypeCode* eh_current_type() { return eh_curtype(); }
+_TypeCode* eh_current_type() {
+    return eh_curtype();
+}
 
 void* eh_current_exception() {
     TryFrame* frame = FrameRegistry::holdingFrame();

@@ -52,9 +52,8 @@ void krx_exception_free(krx_exception* exception);
 
 /// The system-administration exception entry-not-found, with two texts
 /// (fields 7 and 8: the media and the index name as the installer uses it).
-krx_exception* _create_SysAdminException_ExEntryNotFound(const char* typeChain,
-                                                         const char* catalog, long number,
-                                                         const char* defaultText,
+krx_exception* _create_SysAdminException_ExEntryNotFound(const char* typeChain, const char* catalog,
+                                                         long number, const char* defaultText,
                                                          std::time_t time,
                                                          const krx_context* context,
                                                          const char* first, const char* second);
@@ -108,9 +107,7 @@ public:
 
     /// Runs the body.  0 when it returned; 1 when an exception reached this
     /// frame, which then holds it (replacing one it held before).
-    template <class Body> int run(Body&& body) {
-        return runBody(&callBody<Body>, &body);
-    }
+    template <class Body> int run(Body&& body) { return runBody(&callBody<Body>, &body); }
     /// Whether the frame holds an exception of that type ("Exception"
     /// accepts any runtime exception).
     bool handle(const char* typeName) const;

@@ -46,7 +46,9 @@ char* mg_strdup(const char* text) {
     return copy;
 }
 
-void mg_free(void* block) { std::free(block); }
+void mg_free(void* block) {
+    std::free(block);
+}
 
 // The header keeps the user's part aligned like any malloc block.
 struct alignas(std::max_align_t) MemoryList::Block {
@@ -59,7 +61,9 @@ struct alignas(std::max_align_t) MemoryList::Block {
     static Block* of(void* payload) { return static_cast<Block*>(payload) - 1; }
 };
 
-MemoryList::~MemoryList() { clear(); }
+MemoryList::~MemoryList() {
+    clear();
+}
 
 void* MemoryList::allocate(std::size_t size) {
     if (size > SIZE_MAX - sizeof(Block))
@@ -104,9 +108,13 @@ void MemoryList::clear() {
     count_ = 0;
 }
 
-std::size_t MemoryList::blockCount() const { return count_; }
+std::size_t MemoryList::blockCount() const {
+    return count_;
+}
 
-void* ml_malloc(MemoryList* list, std::size_t size) { return list->allocate(size); }
+void* ml_malloc(MemoryList* list, std::size_t size) {
+    return list->allocate(size);
+}
 
 void* ml_realloc(MemoryList* list, void* block, std::size_t size) {
     return list->reallocate(block, size);

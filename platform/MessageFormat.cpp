@@ -71,8 +71,7 @@ std::vector<Argument> argumentsOf(const Argument& whole) {
         arguments.push_back(Argument::ofText(exception->typeChain ? exception->typeChain : ""));
         arguments.push_back(Argument::ofText(exception->catalog ? exception->catalog : ""));
         arguments.push_back(Argument::ofText(std::to_string(exception->number)));
-        arguments.push_back(
-            Argument::ofText(exception->defaultText ? exception->defaultText : ""));
+        arguments.push_back(Argument::ofText(exception->defaultText ? exception->defaultText : ""));
         arguments.push_back(Argument::ofText(std::to_string(exception->time)));
         arguments.push_back(Argument::ofText(""));
         for (unsigned long i = 0; i < exception->texts._length; ++i) {
@@ -202,8 +201,7 @@ std::string valueText(const any& value) {
         return valueText(*static_cast<const any*>(value._value));
     case TypeKind::messageEntry: {
         const auto* entry = static_cast<const KRX_Types_MessageEntry*>(value._value);
-        return format(entry->defaultText ? entry->defaultText : "",
-                      Argument::of(entry->argument));
+        return format(entry->defaultText ? entry->defaultText : "", Argument::of(entry->argument));
     }
     case TypeKind::sequence: {
         if (isMessage(value._type)) {

@@ -25,12 +25,16 @@ void releaseEntry(_TypeCode*, void* data) {
     krx_free_generic(&entry->argument, TC_any);
 }
 
-_TypeCode entryRecord{TypeKind::messageEntry, "KRX::Types::MessageEntry",
-                      sizeof(KRX_Types_MessageEntry), nullptr, copyEntry, releaseEntry};
+_TypeCode entryRecord{TypeKind::messageEntry,
+                      "KRX::Types::MessageEntry",
+                      sizeof(KRX_Types_MessageEntry),
+                      nullptr,
+                      copyEntry,
+                      releaseEntry};
 // A message is a sequence of entries; the sequence operations do the work.
-_TypeCode messageRecord{TypeKind::sequence, "KRX::Types::XOpenMessage",
-                        sizeof(KRX_Types_XOpenMessage), &entryRecord, krx_copy_sequence,
-                        krx_release_sequence};
+_TypeCode messageRecord{
+    TypeKind::sequence, "KRX::Types::XOpenMessage", sizeof(KRX_Types_XOpenMessage),
+    &entryRecord,       krx_copy_sequence,          krx_release_sequence};
 
 } // namespace
 

@@ -4,4 +4,6 @@
 // Until the substrate is linked the process has one flow of control.
 void krx_start_threads() {}
 
-const void* krx_running_thread() { return nullptr; }
+const void* krx_running_thread() {
+    return nullptr;
+}

@@ -27,8 +27,14 @@ int krx_init(krx_init_record* out, const krx_type_repository* const* repositorie
     return 0;
 }
 
-int krx_client_init() { return 0; }
+int krx_client_init() {
+    return 0;
+}
 
-int kbs_init() { return 0; }
+int kbs_init() {
+    return 0;
+}
 
-bool krx_initialised() { return initialised; }
+bool krx_initialised() {
+    return initialised;
+}

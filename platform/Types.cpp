@@ -62,8 +62,7 @@ void krx_copy_sequence(_TypeCode* type, const void* src, void* dst) {
         return;
     to->_buffer = mg_calloc(from->_length * element->size);
     for (unsigned long i = 0; i < from->_length; ++i)
-        element->copy(element, elementAt(from, element->size, i),
-                      elementAt(to, element->size, i));
+        element->copy(element, elementAt(from, element->size, i), elementAt(to, element->size, i));
 }
 
 void krx_release_sequence(_TypeCode* type, void* data) {
@@ -77,14 +76,13 @@ void krx_release_sequence(_TypeCode* type, void* data) {
 namespace {
 
 _TypeCode nullRecord{TypeKind::null, "null", 0, nullptr, copyNothing, releaseNothing};
-_TypeCode stringRecord{TypeKind::string, "string", sizeof(char*), nullptr, copyString,
-                       releaseString};
+_TypeCode stringRecord{TypeKind::string, "string",   sizeof(char*),
+                       nullptr,          copyString, releaseString};
 _TypeCode anyRecord{TypeKind::any, "any", sizeof(any), nullptr, copyAny, releaseAny};
-_TypeCode stringListRecord{TypeKind::sequence, "KRX::Types::StringList",
-                           sizeof(_sequence_generic), &stringRecord, krx_copy_sequence,
-                           krx_release_sequence};
+_TypeCode stringListRecord{TypeKind::sequence, "KRX::Types::StringList", sizeof(_sequence_generic),
+                           &stringRecord,      krx_copy_sequence,        krx_release_sequence};
 _TypeCode anySequenceRecord{TypeKind::sequence, "ORB::any_sequence", sizeof(_sequence_generic),
-                            &anyRecord, krx_copy_sequence, krx_release_sequence};
+                            &anyRecord,         krx_copy_sequence,   krx_release_sequence};
 
 } // namespace
 

@@ -43,8 +43,8 @@ enum class TypeKind { null, string, any, sequence, messageEntry, exception };
 struct _TypeCode {
     TypeKind kind;
     const char* name;
-    std::size_t size;     // bytes of one value
-    _TypeCode* element;   // element type of a sequence, else null
+    std::size_t size;   // bytes of one value
+    _TypeCode* element; // element type of a sequence, else null
     // Deep-copies the value at src into the (uninitialised) storage at dst.
     void (*copy)(_TypeCode* type, const void* src, void* dst);
     // Releases what the value at data holds, not the storage at data.

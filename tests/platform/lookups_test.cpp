@@ -36,9 +36,8 @@ TEST(LookupTest, ServerManagedNodeLabelIsTheLocalHostName) {
 }
 
 TEST(RuntimeTest, InitCountsRepositoriesAndRunsOnce) {
-    const krx_type_repository* repositories[] = {&KRX_SysAdmin_type_repository,
-                                                 &_imp_KRX_SysAdmin_type_repository,
-                                                 &type_repository_null};
+    const krx_type_repository* repositories[] = {
+        &KRX_SysAdmin_type_repository, &_imp_KRX_SysAdmin_type_repository, &type_repository_null};
     krx_init_record first{}, second{};
     EXPECT_EQ(krx_init(&first, repositories), 0);
     EXPECT_EQ(krx_client_init(), 0);

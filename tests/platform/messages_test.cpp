@@ -82,7 +82,8 @@ TEST(MessageFormatTest, NullArgumentLeavesDirectives) {
 
 TEST(MessageTest, NewCopiesArgumentSoCallerMayFreeIt) {
     char* value = mg_strdup("host1");
-    KRX_Types_XOpenMessage* message = krx_msg_new("InstallCatalog", " Host %1$s:", 93, TC_string, &value);
+    KRX_Types_XOpenMessage* message =
+        krx_msg_new("InstallCatalog", " Host %1$s:", 93, TC_string, &value);
     mg_free(value);
     ASSERT_EQ(message->_length, 1u);
     EXPECT_STREQ(message->entries()[0].catalog, "InstallCatalog");
@@ -114,8 +115,8 @@ TEST(MessageTest, NullMessageBindsToNullAndDestroysToNothing) {
 TEST(MessageTest, ListMessageGrowsInPlaceWhenItsArgumentListIsExtended) {
     // Planning appends directories to an existing list message (message 105).
     BorrowedList dirs({"/opt/a"});
-    KRX_Types_XOpenMessage* message = krx_msg_new(
-        "InstallCatalog", "dirs:\n%0$I{    %1$s}{\n}", 105, TC_KRX_Types_StringList, &dirs.seq);
+    KRX_Types_XOpenMessage* message = krx_msg_new("InstallCatalog", "dirs:\n%0$I{    %1$s}{\n}",
+                                                  105, TC_KRX_Types_StringList, &dirs.seq);
     any& argument = message->entries()[0].argument;
     ASSERT_EQ(argument._type, TC_KRX_Types_StringList);
     auto* list = static_cast<KRX_Types_StringList*>(argument._value);
@@ -141,9 +142,8 @@ TEST(MessageTest, DeepCopyIsIndependent) {
 }
 
 TEST(MessageTest, EmbeddedExceptionDirective) {
-    krx_exception* exception =
-        _create_SysAdminException_ExEntryNotFound("Exception", "C", 149, "gone %7$s/%8$s", 0,
-                                                  &emptyContext, "/cdrom", "KRX");
+    krx_exception* exception = _create_SysAdminException_ExEntryNotFound(
+        "Exception", "C", 149, "gone %7$s/%8$s", 0, &emptyContext, "/cdrom", "KRX");
     KRX_Types_XOpenMessage* message =
         krx_msg_new("InstallCatalog", "  %0$M", 118, TC_krx_exception, exception);
     krx_exception_free(exception);
@@ -153,8 +153,7 @@ TEST(MessageTest, EmbeddedExceptionDirective) {
 
 TEST(MessageTest, EmbeddedMessageDirectiveDropsInnerLineEnd) {
     KRX_Types_XOpenMessage* inner = krx_msg_new("C", "inner", 1, nullptr, nullptr);
-    KRX_Types_XOpenMessage* outer =
-        krx_msg_new("C", "[%0$M]", 2, TC_KRX_Types_XOpenMessage, inner);
+    KRX_Types_XOpenMessage* outer = krx_msg_new("C", "[%0$M]", 2, TC_KRX_Types_XOpenMessage, inner);
     krx_msg_destroy(inner);
     EXPECT_EQ(take(krx_msg_bind(outer, nullptr, nullptr)), "[inner]\n");
     krx_msg_destroy(outer);
