@@ -24,7 +24,8 @@ public:
         }
         std::memcpy(work->s + built, s + from, size_t(to - from));
         built += to - from;
-        std::memcpy(work->s + built, repl, size_t(rl));
+        if (rl != 0)
+            std::memcpy(work->s + built, repl, size_t(rl));
         built += rl;
     }
 

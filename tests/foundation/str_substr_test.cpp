@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -123,6 +124,10 @@ TEST(SubStrTest, AssignmentThroughViews) {
         }
     }
 }
+
+// Views of a const string can be read but not assigned through.
+static_assert(!std::is_assignable<const SubStr&, const char*>::value, "const views are read-only");
+static_assert(std::is_assignable<SubStr&, const char*>::value, "views assign");
 
 TEST(SubStrTest, AssignmentKeepsTheBlockWhenItFits) {
     Str s("abcdef");
@@ -325,4 +330,18 @@ TEST(StrEditTest, DelByPattern) {
     EXPECT_EQ(text(t), "keyvalue");
     t.del(Regex("z*"));
     EXPECT_EQ(text(t), "keyvalue");
+}
+
+TEST(StrEditTest, NullTextsCountAsEmpty) {
+    const char* none = nullptr;
+    Str s("a-b");
+    EXPECT_EQ(s.gsub("-", none), 1);
+    EXPECT_EQ(text(s), "ab");
+    EXPECT_EQ(s.gsub(none, "x"), 0);
+    EXPECT_EQ(s.index(none), -1);
+    EXPECT_EQ(s.contains(none, 0), 0);
+    EXPECT_EQ(s.freq(none), 0);
+    s += none;
+    s.prepend(none);
+    EXPECT_EQ(text(s), "ab");
 }
