@@ -2,6 +2,7 @@
 #include "install/DebugLog.h"
 
 #include "foundation/Timer.h"
+#include "install/HostFailure.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -93,6 +94,8 @@ bool DebugLog::attached() const {
     return rdbuf() != null_;
 }
 
-// Construction order matters: t reports to dbFile.
+// Construction order matters: t reports to dbFile, and the failure list
+// logs there.
+HostFailures hostFailures;
 DebugLog dbFile;
 Timer t(dbFile);

@@ -80,7 +80,7 @@ TEST(MessageFormatTest, NullArgumentLeavesDirectives) {
     EXPECT_EQ(take(krx_format("text", nullptr)), "text");
 }
 
-TEST(MessageTest, NewCopiesArgumentSoCallerMayFreeIt) {
+TEST(XOpenMessageTest, NewCopiesArgumentSoCallerMayFreeIt) {
     char* value = mg_strdup("host1");
     KRX_Types_XOpenMessage* message =
         krx_msg_new("InstallCatalog", " Host %1$s:", 93, TC_string, &value);
@@ -92,7 +92,7 @@ TEST(MessageTest, NewCopiesArgumentSoCallerMayFreeIt) {
     krx_msg_destroy(message);
 }
 
-TEST(MessageTest, BindEndsEveryEntryWithOneLineEnd) {
+TEST(XOpenMessageTest, BindEndsEveryEntryWithOneLineEnd) {
     KRX_Types_XOpenMessage* message = krx_msg_new("C", "first", 1, nullptr, nullptr);
     KRX_Types_XOpenMessage* second = krx_msg_new("C", "second\n", 2, TC_null, nullptr);
     KRX_Types_XOpenMessage* third = krx_msg_new("C", "\nthird\n\n", 3, TC_null, nullptr);
@@ -107,12 +107,12 @@ TEST(MessageTest, BindEndsEveryEntryWithOneLineEnd) {
     krx_msg_destroy(message);
 }
 
-TEST(MessageTest, NullMessageBindsToNullAndDestroysToNothing) {
+TEST(XOpenMessageTest, NullMessageBindsToNullAndDestroysToNothing) {
     EXPECT_EQ(krx_msg_bind(nullptr, nullptr, nullptr), nullptr);
     krx_msg_destroy(nullptr);
 }
 
-TEST(MessageTest, ListMessageGrowsInPlaceWhenItsArgumentListIsExtended) {
+TEST(XOpenMessageTest, ListMessageGrowsInPlaceWhenItsArgumentListIsExtended) {
     // Planning appends directories to an existing list message (message 105).
     BorrowedList dirs({"/opt/a"});
     KRX_Types_XOpenMessage* message = krx_msg_new("InstallCatalog", "dirs:\n%0$I{    %1$s}{\n}",
@@ -126,7 +126,7 @@ TEST(MessageTest, ListMessageGrowsInPlaceWhenItsArgumentListIsExtended) {
     krx_msg_destroy(message);
 }
 
-TEST(MessageTest, DeepCopyIsIndependent) {
+TEST(XOpenMessageTest, DeepCopyIsIndependent) {
     const char* value = "x";
     KRX_Types_XOpenMessage* message = krx_msg_new("C", "v=%1$s", 7, TC_string, &value);
     any source{TC_KRX_Types_XOpenMessage, message};
@@ -141,7 +141,7 @@ TEST(MessageTest, DeepCopyIsIndependent) {
     EXPECT_EQ(copy._type, TC_null);
 }
 
-TEST(MessageTest, EmbeddedExceptionDirective) {
+TEST(XOpenMessageTest, EmbeddedExceptionDirective) {
     krx_exception* exception = _create_SysAdminException_ExEntryNotFound(
         "Exception", "C", 149, "gone %7$s/%8$s", 0, &emptyContext, "/cdrom", "KRX");
     KRX_Types_XOpenMessage* message =
@@ -151,7 +151,7 @@ TEST(MessageTest, EmbeddedExceptionDirective) {
     krx_msg_destroy(message);
 }
 
-TEST(MessageTest, EmbeddedMessageDirectiveDropsInnerLineEnd) {
+TEST(XOpenMessageTest, EmbeddedMessageDirectiveDropsInnerLineEnd) {
     KRX_Types_XOpenMessage* inner = krx_msg_new("C", "inner", 1, nullptr, nullptr);
     KRX_Types_XOpenMessage* outer = krx_msg_new("C", "[%0$M]", 2, TC_KRX_Types_XOpenMessage, inner);
     krx_msg_destroy(inner);

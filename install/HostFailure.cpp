@@ -1,0 +1,64 @@
+// HostFailure.cpp - the failures collected per target host; the invalid-index exception.
+#include "install/HostFailure.h"
+
+#include "install/DebugLog.h"
+#include "install/InstallCatalog.h"
+#include "install/InstallCatalogMessage.h"
+#include "platform/Exceptions.h"
+
+#include <ctime>
+
+namespace {
+
+const char* const kEntryNotFoundChain =
+    "Exception:UserException:SysAdminException::ExException:SysAdminException::ExInvalid:"
+    "SysAdminException::ExNotFound:SysAdminException::ExEntryNotFound";
+
+} // namespace
+
+HostFailure::HostFailure(const Str& hostName, const Message& first)
+    : host(hostName), msg(installMessage(93, Any(hostName))) {
+    msg.add_msg(first);
+}
+
+void HostFailures::addFailure(const Str& host, const Message& msg) {
+    dbFile << "Adding Failure for host " << host << ": " << msg << std::endl;
+    for (int i = 0; i < failures.length(); ++i) {
+        if (failures[i].host == host) {
+            failures[i].msg.add_msg(msg);
+            return;
+        }
+    }
+    failures.put(HostFailure(host, msg));
+}
+
+Message* HostFailures::message() const {
+    Message* all = new Message;
+    if (failures.length() == 0)
+        return all;
+    all->add_msg(installMessage(92));
+    for (int i = 0; i < failures.length(); ++i)
+        all->add_msg(failures[i].msg);
+    return all;
+}
+
+void HostFailures::logReasons(std::ostream& out) const {
+    Message* all = message();
+    out << *all << std::endl;
+    delete all;
+}
+
+KRX_Types_XOpenMessage* HostFailures::host_msg(const Str& host) {
+    for (int i = 0; i < failures.length(); ++i)
+        if (failures[i].host == host)
+            return failures[i].msg.krx_msg();
+    return nullptr;
+}
+
+void throwNoIND(const Str& mediaName, const Str& indexName) {
+    krx_exception* exception = _create_SysAdminException_ExEntryNotFound(
+        kEntryNotFoundChain, InstallCatalog[0], 149, InstallCatalog[149], std::time(nullptr),
+        &emptyContext, mediaName.chars(), indexName.chars());
+    dbFile << "the passed index file " << indexName << " is invalid." << std::endl;
+    eh_throw(exception);
+}
