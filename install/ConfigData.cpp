@@ -1,0 +1,355 @@
+// ConfigData.cpp: the built-in configuration text, in the format Configuration::parse reads.
+//
+// Each entry is a header ("<interpreter type> <key>"), its value lines, and a "%%" line whose
+// rest describes the next entry. Lines that begin with '#' are comments and belong to no
+// value. References between at-signs are resolved for the target host when a value is fetched;
+// names between percent signs in SetAttrs are filled by the registration step.
+#include "install/ConfigData.h"
+
+namespace {
+
+const char piece1[] =
+    R"cfg(# Built-in configuration of the server installer: platform commands, scripts and defaults.
+generic identity
+# Each line: interpreter type=expression searched in the output of @uname@; first match wins.
+# Sample outputs of the identification command:
+# AIX dolphin 2 3 000123456700
+# HP-UX hpbox A.09.05 A 9000/735 2011345678 two-user license
+# SunOS sparky 5.5.1 Generic_103640-08 i86pc i386 i86pc
+# IRIX indy 5.3 11091812 IP22 mips
+# OSF1 alphie V3.2 148 alpha
+aix3-r2=^AIX [-A-Za-z0-9_+.]+ 2 3
+aix4-r1=^AIX [-A-Za-z0-9_+.]+ 1 4
+hpux9=^HP-UX.*[A-Z]\.09\.[0-9][0-9] [A-Z] 9000/
+hpux10=^HP-UX.*[A-Z]\.10\.[0-9][0-9] [A-Z] 9000/
+sunos4=^SunOS [-A-Za-z0-9_+.]+ 4[.]1
+sunos4=^CSROS.*
+solaris2-ix86=^SunOS [-A-Za-z0-9_+.]+ 5[.][5-9] [-A-Za-z0-9_+.]+ i86pc i386 i86pc
+solaris2=^SunOS [-A-Za-z0-9_+.]+ 5[.]
+sysv4-att=.* RELEASE 02
+sysv4-att30=.* RELEASE 03
+dgux5=^dgux.*mc88
+dgux5-ix86=^dgux.*Pentium
+dgux5-ix86=^dgux.*I486
+sysv4-m88k=^.* m88k 
+)cfg";
+
+const char piece2[] = R"cfg(uw2-ix86=^.* 4[.]2MP 2[.]1.* i386.*
+osf-axp=^OSF1.*V[23][.][0-9].* alpha
+mips-irix5=^IRIX.* 5.* mips
+mips-irix5=^IRIX.* 6.*
+nextstep3-ix86=.*NeXT.*
+u6000_svr4mp=.* 4.0 2
+w32-ix86=^Windows_NT
+sequent=^DYNIX
+esix4=^.* 4\.0 4\.1.* i386 386
+mips-reliant=dcosx
+mips-reliant=RM400
+mips-reliant=RM600
+mips-reliant=NILE
+mips-reliant=RM1000
+%% canned database region number
+generic CannedRN
+2099999999
+%% the shell that runs generated commands and scripts
+generic Shell
+/bin/sh
+%%
+hpux9 Shell
+/bin/posix/sh
+%%
+hpux10 Shell
+/usr/bin/sh
+%%
+w32-ix86 Shell
+sh
+%% the file-package engine
+generic fpengine
+fpdrive
+%%
+w32-ix86 fpengine
+fpdrive.exe
+%% options of the file-package engine for unpacking
+generic unpackOptions
+-u
+%% raise the file-size limit for unpacking
+u6000_svr4mp unpackOptions
+-u -F
+%% compress and decompress program
+generic gzip
+%% prefix of every command sent to a host
+generic defaultPath
+PATH="/bin:/usr/bin:/usr/ucb:$PATH"; umask 022
+%% create $MDIR with its missing parents
+generic mkdirCommand
+/bin/mkdir -p $MDIR
+%%
+w32-ix86 mkdirCommand
+mkdir -p $MDIR
+%%
+nextstep3-ix86 mkdirCommand
+/bin/mkdirs $MDIR
+%% mkdir -p does not work properly here
+hpux9 mkdirCommand
+(P=`expr "$MDIR" : '\(/\)'`;IFS=/;set -- $MDIR;for C in $*;do P="$P$C";if [ -n "$P" ] && [ ! -d "$P" ];then mkdir "$P";fi;P="$P/";done)
+%% mkdir -p does not work properly here
+hpux10 mkdirCommand
+(P=`expr "$MDIR" : '\(/\)'`;IFS=/;set -- $MDIR;for C in $*;do P="$P$C";if [ -n "$P" ] && [ ! -d "$P" ];then mkdir "$P";fi;P="$P/";done)
+%% prints what identifies the host's platform
+generic uname
+cat /etc/.relid || uname -a || /usr/bin/hostinfo || echo FAILED
+%% disk record of the current directory: DF_DATA#dir#device#kbytes free:1k#mount point
+generic dfSequence
+RWD=`/bin/pwd`;echo `df -k . | tail +2` | (read a b c d e f;echo "DF_DATA#$RWD#$a#$d:1k#$f")
+%%
+sunos4 dfSequence
+RWD=`/bin/pwd`;echo `df . | tail +2` | (read a b c d e f;echo "DF_DATA#$RWD#$a#$d:1k#$f")
+%%
+nextstep3-ix86 dfSequence
+RWD=`/bin/pwd`;echo `df . | tail +2` | (read a b c d e f;echo "DF_DATA#$RWD#$a#$d:1k#$f")
+%%
+aix3-r2 dfSequence
+RWD=`/bin/pwd`;echo `df . | tail +2` | (read a b c d e f g;echo "DF_DATA#$RWD#$a#$c:1k#$g")
+%%
+aix4-r1 dfSequence
+RWD=`/bin/pwd`;echo `df -k . | tail +2` | (read a b c d e f g;echo "DF_DATA#$RWD#$a#$c:1k#$g")
+%%
+mips-irix5 dfSequence
+RWD=`/bin/pwd`;echo `df -k . | tail +2` | (read a b c d e f g;echo "DF_DATA#$RWD#$a#$e:1k#$g")
+%%
+osf-axp dfSequence
+RWD=`/bin/pwd`;echo `df -k . | tail +2` | (read a b c d e f;a=`echo $a | tr '#' '/'`;echo "DF_DATA#$RWD#$a#$d:1k#$f")
+%%
+dgux5 dfSequence
+RWD=`/bin/pwd`;echo `df -k . | tail +2` | (read a b c d e f;ff=`grep "^$a " /etc/mnttab | awk '{print $2}'`;echo "DF_DATA#$RWD#$a#$d:1k#$ff")
+%%
+dgux5-ix86 dfSequence
+RWD=`/bin/pwd`;echo `df -k . | tail +2` | (read a b c d e f;ff=`grep "^$a " /etc/mnttab | awk '{print $2}'`;echo "DF_DATA#$RWD#$a#$d:1k#$ff")
+%%
+hpux9 dfSequence
+RWD=`/bin/pwd`;echo `bdf . | tail +2` | (if read a b c d e f;then if [ "$a" = "AFS" ];then echo "DF_DATA#$RWD#$a#$b:1k#$e";else dd=`df -f $f | awk '{if($3=="):")print $4;else print $3}'`;echo "DF_DATA#$RWD#$a#$dd:1k#$f";fi;else echo "DF_DATA#FAILED";fi)
+%%
+hpux10 dfSequence
+RWD=`/bin/pwd`;echo `bdf . | tail +2` | (if read a b c d e f;then if [ "$a" = "AFS" ];then echo "DF_DATA#$RWD#$a#$b:1k#$e";else dd=`df -f $f | awk '{if($3=="):")print $4;else print $3}'`;echo "DF_DATA#$RWD#$a#$dd:1k#$f";fi;else echo "DF_DATA#FAILED";fi)
+%%
+w32-ix86 dfSequence
+RWD=$ADP;echo "DF_DATA#$RWD#$RWD#`df $RWD | tail +2 | awk '{if(NF>5&&int($4)>0)print $4;else print -1;}'`:1k#$ADP"
+%% extract a tar stream from standard input into the current directory
+generic tarExtractCommand
+/bin/dd obs=20b | /bin/tar -xbf 20 -
+%%
+sequent tarExtractCommand
+/bin/dd obs=20b | /bin/tar -xfb - 20
+%%
+aix3-r2 tarExtractCommand
+/bin/dd obs=20b | /bin/tar -x -b20 -f-
+%%
+aix4-r1 tarExtractCommand
+/bin/dd obs=20b | /bin/tar -x -b20 -f-
+%%
+osf-axp tarExtractCommand
+/bin/dd obs=20b | /bin/tar xbf 20 -
+%%
+w32-ix86 tarExtractCommand
+dd obs=20b | tar -xbf 20 -
+%% an echo that is not the shell's own
+generic nonBuiltinEcho
+/bin/echo
+%%
+w32-ix86 nonBuiltinEcho
+echo.exe
+%% the scouting script: reads "type dir archpart installedfile" lines, one status line each
+generic probeForInstall
+# $PFN is the probe-file prefix and $HN the scouting host; both are set by the caller.
+while read T RD AD IF
+do
+if [ ! -d "$RD" ];then
+if [ "@CreatePaths@" = "0" ];then
+echo "CREATE_FAILURE:$T";continue
+fi
+MDIR="$RD"
+@mkdirCommand@
+)cfg";
+
+const char piece3[] = R"cfg(if [ ! -d "$RD" ];then
+echo "READONLY:$T";continue
+fi
+fi
+# ADP is the location directory: the target directory and its architecture part.
+ADP="$RD"
+if [ "$AD" != "EMPTY" ];then
+ADP="$RD/$AD"
+if [ ! -d "$ADP" ];then
+(cd "$RD";MDIR="$ADP";@mkdirCommand@)
+fi
+fi
+if [ ! -d "$ADP" ];then
+echo "READONLY:$T"
+elif [ -r "$ADP/$IF" ];then
+# Installed: a marker file tells which host pushed it.
+if [ -f "$ADP/.installed/$PFN$T" ];then
+cat "$ADP/.installed/$PFN$T"
+else
+echo "INSTALLED:$T"
+fi
+else
+# Claim the directory unless another host has claimed it first.
+PF="$ADP/$PFN$T"
+CH="";if [ -f "$PF" ];then CH=`awk -F: '{print $2}' "$PF"`;fi
+if [ ! -f "$PF" ] || [ "$CH" = "$HN" ];then
+if @nonBuiltinEcho@ "GETFROM:$HN" > "$PF";then
+echo "GETFROM:$HN:$T"
+(cd "$ADP";@dfSequence@)
+else
+echo "READONLY:$T"
+fi
+else
+CL=`cat "$PF"`;echo "$CL:$T"
+fi
+fi
+done
+%% environment of the platform's tools
+generic Env
+set -a;BINDIR=@BIN@;LIBDIR=@LIB@;PATH="$BINDIR/bin:$PATH";LD_LIBRARY_PATH="$LIBDIR:$LD_LIBRARY_PATH";orb_port=@Port@
+%%
+solaris2 Env
+set -a;BINDIR=@BIN@;LIBDIR=@LIB@;PATH=$BINDIR/bin:$PATH;LD_LIBRARY_PATH=$LIBDIR:/usr/openwin/lib:$LD_LIBRARY_PATH;orb_port=@Port@
+%%
+solaris2-ix86 Env
+set -a;BINDIR=@BIN@;LIBDIR=@LIB@;PATH=$BINDIR/bin:$PATH;LD_LIBRARY_PATH=$LIBDIR:/usr/openwin/lib:/usr/dt/lib:$LD_LIBRARY_PATH;orb_port=@Port@
+%%
+hpux9 Env
+set -a;BINDIR=@BIN@;LIBDIR=@LIB@;PATH=$BINDIR/bin:$PATH;SHLIB_PATH=$LIBDIR:$SHLIB_PATH;orb_port=@Port@
+%%
+hpux10 Env
+set -a;BINDIR=@BIN@;LIBDIR=@LIB@;PATH=$BINDIR/bin:$PATH;SHLIB_PATH=$LIBDIR:$SHLIB_PATH;orb_port=@Port@
+%%
+aix3-r2 Env
+set -a;BINDIR=@BIN@;LIBDIR=@LIB@;PATH=$BINDIR/bin:$PATH;LIBPATH=$LIBDIR:/usr/lib:$LIBPATH;orb_port=@Port@
+%%
+aix4-r1 Env
+set -a;BINDIR=@BIN@;LIBDIR=@LIB@;PATH=$BINDIR/bin:$PATH;LIBPATH=$LIBDIR:/usr/lib:$LIBPATH;orb_port=@Port@
+%%
+esix4 Env
+set -a;BINDIR=@BIN@;LIBDIR=@LIB@;PATH=$BINDIR/bin:$PATH;LD_LIBRARY_PATH=$LIBDIR:/usr/X386/lib:$LD_LIBRARY_PATH;orb_port=@Port@
+)cfg";
+
+const char piece4[] = R"cfg(%% registers the installation with the new server's object database
+generic SetAttrs
+BINP=@BIN@/bin;@Env@
+DBD=@ZEVDB@
+BASE=0.0.0
+IO=`nsfind Installation`
+if [ -n "$IO" ]
+then
+objinvoke $IO _set_revision '"%revision%"'
+objinvoke $IO _set_patches '{0}'
+objinvoke $IO _set_media <<'EOF'
+{ "@Arch@" "@HostName@" "@CDROM@" }
+EOF
+(sed 's/^X//' | objinvoke $IO _set_data) <<'EOF'
+{"
+%Variables%
+"}
+EOF
+objinvoke $IO _set_catalog <<'EOF'
+"%Catalog%"
+EOF
+objinvoke $IO _set_locations <<'EOF'
+%Locations%
+EOF
+QRL=`nsfind NameRegistry`
+objinvoke $QRL set_values '"distinguished" { 1 { '$IO' "Installation" {{ KRX_Types::_sequence_string_StringList } { %number_patch_aliases% %patch_aliases% }}}}'
+  # objinvoke $IO install_information
+fi
+echo "Finished registering install information."
+%% the name registry cannot be updated here
+esix4 SetAttrs
+BINP=@BIN@/bin;@Env@
+DBD=@ZEVDB@
+BASE=0.0.0
+IO=`nsfind Installation`
+if [ -n "$IO" ]
+then
+  objinvoke $IO _set_revision '"%revision%"'
+  objinvoke $IO _set_patches '{0}'
+  objinvoke $IO _set_media <<'ENDHERE'
+{ "cdrom" "@HostName@" "@CDROM@" }
+ENDHERE
+  (sed 's/^X//' | objinvoke $IO _set_data) <<'ENDHERE'
+{"
+%Variables%
+"}
+ENDHERE
+  objinvoke $IO _set_catalog <<'ENDHERE'
+"%Catalog%"
+ENDHERE
+  objinvoke $IO _set_locations <<'ENDHERE'
+%Locations%
+ENDHERE
+  # objinvoke $IO install_information
+fi
+  echo "Finished registering install information."
+
+)cfg";
+
+const char piece5[] = R"cfg(%% ignore a lack of disk space (anything but NO)
+generic IgnoreFree
+NO
+%% temporary directory on the hosts
+generic TmpDir
+/tmp
+%% transfer log
+generic TransferLog
+@TmpDir@/kestal.transfer.log
+%% print a file
+generic Cat
+/bin/cat
+%%
+w32-ix86 Cat
+cat
+%% local file into which the environment is written
+generic TransferEnvFile
+TransferEnv
+%% add clients inside a transaction
+generic ClientAddNoTrans
+YES
+%% fault in new variables
+generic FaultIn26GA
+didit
+%% 0 lets the platform's configuration generate its own region numbers
+generic RegionNumber
+0
+%% file-package keyword that names the install path on the platform
+generic FilePackPathPrefix
+unix_platform_prefix
+%%
+win95 FilePackPathPrefix
+win95_platform_prefix
+%%
+nt FilePackPathPrefix
+nt_platform_prefix
+%%
+netware FilePackPathPrefix
+netware_platform_prefix
+%%
+dos FilePackPathPrefix
+dos_platform_prefix
+%%
+windows FilePackPathPrefix
+windows_platform_prefix
+%%
+os2 FilePackPathPrefix
+os2_platform_prefix
+%% every platform's install path keyword
+generic FPPrefix
+unix_platform_prefix win95_platform_prefix nt_platform_prefix netware_platform_prefix dos_platform_prefix win_platform_prefix os2_platform_prefix 
+%%
+w32-ix86 FPPrefix
+nt_platform_prefix
+%% this must be here!!!
+)cfg";
+
+} // namespace
+
+const char* const config_data[] = {piece1, piece2, piece3, piece4, piece5, nullptr};

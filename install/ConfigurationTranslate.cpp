@@ -1,0 +1,165 @@
+// ConfigurationTranslate.cpp: substitution of at-sign references for a host.
+//
+// Each round finds the leftmost reference, resolves its name and replaces every occurrence
+// of it; later rounds search again from the start, so references inside substituted values
+// are resolved in turn. Three bounds keep a text from recursing or growing without end:
+// 101 rounds per call, a nesting depth for calls made again through archSpecificPart, and
+// a text length after which no reference is replaced any more.
+#include "install/Configuration.h"
+
+#include "foundation/Regex.h"
+#include "install/Args.h"
+#include "install/DebugLog.h"
+#include "install/InstallHost.h"
+#include "install/InstallType.h"
+#include "install/ServerBuildAnswers.h"
+#include "install/ShellWord.h"
+
+namespace {
+
+const int kMaxRounds = 101;
+// An architecture-part template may refer to install types whose own templates are
+// substituted in turn; no sane configuration nests this deep.
+const int kMaxNesting = 16;
+const int kMaxTextLength = 1 << 20;
+
+const char kGeneric[] = "generic";
+
+// Calls of translate on the stack, and whether one of them gave up on nesting: then every
+// enclosing call returns its text as it stands instead of trying again round after round.
+int nesting = 0;
+bool abandoned = false;
+
+class NestingGuard {
+public:
+    NestingGuard() { ++nesting; }
+    ~NestingGuard() {
+        if (--nesting == 0)
+            abandoned = false;
+    }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+};
+
+const Regex& referencePattern() {
+    static const Regex pattern("@[A-Za-z_][-+A-Za-z0-9_]*@");
+    return pattern;
+}
+
+bool inProductOrPatchPhase() {
+    return argInfo.phase == PHASE_PRODUCT || argInfo.phase == PHASE_PATCH;
+}
+
+// The location of an install type as a reference yields it: path (or default), then "/" and
+// the architecture part for host unless rootReference.
+Str installTypeValue(const InstallHost* host, InstallType type, bool rootReference) {
+    Str value = type.myPath();
+    if (host && value.empty() && inProductOrPatchPhase())
+        value = PathFromPlatform(host->name, type.myName());
+    if (value.empty())
+        value = type.myDefault();
+    if (host && !rootReference) {
+        Str arch = host->archSpecificPart(type);
+        if (!arch.empty()) {
+            if (!value.empty())
+                value += "/";
+            value += arch;
+        }
+    }
+    return value;
+}
+
+} // namespace
+
+Str Configuration::translate(const InstallHost* host, const Str& text,
+                             bool withInstallPassword) const {
+    Str result(text);
+    if (abandoned)
+        return result;
+    NestingGuard guard;
+    if (nesting > kMaxNesting) {
+        dbFile << "Configuration translate nested too deeply, giving up." << std::endl;
+        abandoned = true;
+        return result;
+    }
+    const Str interpType = host ? host->type : Str(kGeneric);
+    const Regex& pattern = referencePattern();
+
+    for (int round = 0;; round++) {
+        int matchLength = 0;
+        int at = pattern.search(result.chars(), result.length(), matchLength, 0);
+        if (at < 0)
+            return result;
+        if (round >= kMaxRounds) {
+            dbFile << "Configuration translate ridiculous looping." << std::endl;
+            return result;
+        }
+        Str reference(result.chars() + at, matchLength);
+        Str name(result.chars() + at + 1, matchLength - 2);
+
+        Str value = resolve(host, interpType, name, withInstallPassword);
+        if (abandoned)
+            return result;
+        if (value.empty())
+            dbFile << "Warning: empty substitution for " << name << std::endl;
+
+        if (value.length() > reference.length()) {
+            long long most = static_cast<long long>(result.length()) +
+                             static_cast<long long>(result.freq(reference)) *
+                                 (value.length() - reference.length());
+            if (most > kMaxTextLength) {
+                dbFile << "Configuration translate: substituting " << reference
+                       << " could make the text longer than " << kMaxTextLength
+                       << " characters; left as it stands." << std::endl;
+                return result;
+            }
+        }
+        int replaced = result.gsub(reference, value);
+        dbFile << "Substituted " << replaced << " instances of " << reference << std::endl;
+        if (replaced == 0) {
+            dbFile << "Something went wrong with substitution!" << std::endl;
+            return result;
+        }
+    }
+}
+
+Str Configuration::resolve(const InstallHost* host, const Str& interpType, const Str& name,
+                           bool withInstallPassword) const {
+    bool rootReference = false;
+    int typeIndex = InstallType::id(name);
+    if (typeIndex < 0) {
+        int root = name.index("+ROOT");
+        if (root > 0) {
+            typeIndex = InstallType::id(Str(name.chars(), root));
+            rootReference = true;
+        }
+    }
+
+    if (name == "IP") {
+        const Str& password = argInfo.installPassword;
+        return withInstallPassword && !password.empty() ? shellQuote(password) : Str();
+    }
+    if (name == "ZEV_NAME")
+        return argInfo.host;
+    if (typeIndex >= 0)
+        return installTypeValue(host, InstallType(typeIndex), rootReference);
+    if (host) {
+        if (name == "Arch")
+            return host->type;
+        if (name == "HostName")
+            return host->name;
+    }
+
+    int index, genericIndex;
+    if (locate(interpType, name, index, genericIndex))
+        return items[index].value;
+    if (genericIndex >= 0)
+        return items[genericIndex].value;
+    dbFile << "configuration item unfound: type=" << interpType << ", id=" << name << std::endl;
+    return Str();
+}
+
+ConfigurationItem Configuration::lookup(const InstallHost* host, const Str& key) const {
+    Str type = host ? host->type : Str(kGeneric);
+    return ConfigurationItem(type, key, translate(host, Str("@") + key + "@"));
+}

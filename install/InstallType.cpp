@@ -1,0 +1,304 @@
+// InstallType.cpp: the install-type table, its entries and the dialog item texts.
+#include "install/InstallType.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "install/Args.h"
+#include "install/DebugLog.h"
+#include "install/InstallHost.h"
+#include "install/ServerBuildAnswers.h"
+#include "install/ShellWord.h"
+
+Array<InstallTypeData> InstallType::data;
+
+namespace {
+
+// Links followed from the type first given a location.
+const int kMaxChainLinks = 100;
+
+// Text after the first occurrence of marker in text, or the empty text.
+Str textAfter(const Str& text, const char* marker) {
+    int at = text.index(marker);
+    if (at < 0)
+        return Str();
+    return Str(text.after(at + static_cast<int>(std::strlen(marker)) - 1));
+}
+
+Str withColonsAsHashes(const Str& text) {
+    Str copy(text);
+    copy.gsub(":", "#");
+    return copy;
+}
+
+} // namespace
+
+// ---- InstallTypeData ----
+
+InstallTypeData::InstallTypeData() : name_(" bogus baby!") {}
+
+InstallTypeData::InstallTypeData(const Str& name) : name_(name) {}
+
+int InstallTypeData::initialize(const Str* t) {
+    const bool repeated = !label_.empty();
+    if (t[0].length() > 0 && t[0].chars()[0] == '@')
+        variable_ = 1;
+    else if (t[0] != name_)
+        return 0;
+
+    label_ = t[1];
+    if (t[2] == "client")
+        validFor_ = 2;
+    else if (t[2] == "server")
+        validFor_ = 1;
+    else if (t[2] == "both")
+        validFor_ = 3;
+    add_ = t[3];
+
+    Str options(t[4]);
+    options.gsub("#", ":");
+
+    choices_ = Array<Str>();
+    Str rest = textAfter(options, "choices=");
+    // A comma ends a choice only when more text follows it, so a trailing comma stays on
+    // the last choice.
+    while (!rest.empty()) {
+        int comma = rest.index(',');
+        if (comma < 0 || comma + 1 == rest.length()) {
+            choices_.put(rest);
+            break;
+        }
+        choices_.put(Str(rest.chars(), comma));
+        rest = Str(rest.after(comma));
+    }
+
+    if (!choices_.empty()) {
+        defaultPath_ = choices_[0];
+    } else if (options.empty() || repeated) {
+        dbFile << "Keeping dflt for " << name_ << " of " << defaultPath_ << std::endl;
+    } else {
+        defaultPath_ = textAfter(options, "default=");
+    }
+
+    env_ = t[5];
+    chain_ = t[6];
+    return 1;
+}
+
+void InstallTypeData::setPath(const Str& value) {
+    if (!value.empty() && name_ == "IP") {
+        char* password = kbs_decrypt(value.chars());
+        argInfo.installPassword = password;
+        std::free(password);
+        dbFile << "Set install password" << std::endl;
+        return;
+    }
+    path_ = value;
+    if (!path_.empty() && path_.chars()[path_.length() - 1] == '!') {
+        path_ = Str(path_.chars(), path_.length() - 1);
+        forceInstall_ = 1;
+    } else {
+        forceInstall_ = 0;
+    }
+    defaultPath_ = path_;
+    enabled_ = 1;
+}
+
+Str InstallTypeData::dump() const {
+    Str text;
+    if (variable_)
+        text += Str("@") + name_ + "@";
+    else
+        text += name_;
+    text += ":";
+    text += label_;
+    text += ":";
+    text += validFor_ == 2 ? "client" : validFor_ == 1 ? "server" : "both";
+    text += ":";
+    text += add_;
+    text += ":";
+    if (!choices_.empty()) {
+        text += "choices=";
+        for (int i = 0; i < choices_.length(); i++) {
+            if (i > 0)
+                text += ",";
+            text += withColonsAsHashes(choices_[i]);
+        }
+    } else if (!defaultPath_.empty()) {
+        text += "default=";
+        text += withColonsAsHashes(defaultPath_);
+    }
+    text += ":";
+    text += env_;
+    text += ":";
+    text += chain_;
+    return text;
+}
+
+std::ostream& operator<<(std::ostream& out, const InstallTypeData& data) {
+    return out << data.name() << ", " << data.label() << ", " << data.path() << ", "
+               << data.validFor();
+}
+
+// ---- InstallType ----
+
+InstallType::InstallType(const Str& name) : index(id(name)) {
+    if (index < 0) {
+        data.put(InstallTypeData(name));
+        index = data.length() - 1;
+    }
+}
+
+int InstallType::id(const Str& name) {
+    const Array<InstallTypeData>& table = data;
+    for (int i = 0; i < table.length(); i++) {
+        if (compare(table[i].name(), name) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int InstallType::init(const Str* fields) const {
+    return valid() ? data[index].initialize(fields) : 0;
+}
+
+Str InstallType::dump() const {
+    return valid() ? entry().dump() : Str();
+}
+
+void InstallType::setPath(const Str& value) const {
+    if (!valid())
+        return;
+    InstallType current = *this;
+    for (int link = 0;; link++) {
+        data[current.index].setPath(value);
+        Str chain = current.myChain();
+        if (chain.empty())
+            return;
+        InstallType next(chain);
+        if (next.index == current.index)
+            return;
+        if (link == kMaxChainLinks) {
+            dbFile << "Chain loop detected! " << *this << std::endl;
+            return;
+        }
+        current = next;
+    }
+}
+
+void InstallType::setDefaultPath(const Str& value) const {
+    if (!valid())
+        return;
+    InstallType current = *this;
+    for (int link = 0;; link++) {
+        data[current.index].setDefaultPath(value);
+        Str chain = current.myChain();
+        if (chain.empty())
+            return;
+        InstallType next(chain);
+        if (next.index == current.index)
+            return;
+        if (link == kMaxChainLinks) {
+            dbFile << "Chain loop detected! " << *this << std::endl;
+            return;
+        }
+        current = next;
+    }
+}
+
+std::ostream& operator<<(std::ostream& out, const InstallType& type) {
+    if (!type.valid())
+        return out << "InstallType(Bogus!)";
+    return out << "InstallType(" << InstallType::data[type.myId()] << ")";
+}
+
+// ---- free functions ----
+
+Str BaseName(const Str& path) {
+    int slash = path.index('/', -1);
+    return slash < 0 ? path : Str(path.from(slash));
+}
+
+char* fillInOption(char* option, const Str& givenPrefix) {
+    Str prefix(givenPrefix);
+    bool baseNames = false;
+    if (!prefix.empty() && prefix.chars()[prefix.length() - 1] == '!') {
+        prefix = Str(prefix.chars(), prefix.length() - 1);
+        baseNames = true;
+    }
+    if (!option || option[0] != '-')
+        return option;
+
+    const char flag = option[1];
+    Str typeText(flag ? option + 2 : "");
+    Str rest;
+    int colon = typeText.index(':');
+    if (colon >= 0 && colon + 1 < typeText.length()) {
+        rest = Str(typeText.after(colon));
+        typeText = Str(typeText.chars(), colon);
+    }
+
+    Str typeName(typeText);
+    if (flag && option[2] == '@') {
+        int second = typeText.index('@', 1);
+        typeName = second < 0 ? Str(typeText.after(0)) : Str(typeText.chars() + 1, second - 1);
+    }
+    InstallType type(typeName);
+
+    Str values;
+    const Array<Str>& choices = type.myChoices();
+    if (!choices.empty()) {
+        for (int i = 0; i < choices.length(); i++) {
+            if (i > 0)
+                values += ",";
+            if (choices[i].length() > 0 && choices[i].chars()[0] == '/')
+                values += prefix;
+            values += choices[i];
+        }
+        values += ":0";
+    } else if (typeName == "ZEV_NAME") {
+        values = argInfo.host.empty() ? localName() : argInfo.host;
+    } else {
+        const Str& dflt = type.myDefault();
+        if (dflt.length() > 0 && dflt.chars()[0] == '/')
+            values = prefix + (baseNames ? BaseName(dflt) : dflt);
+        else
+            values = dflt;
+    }
+
+    // The type text is the argument's name, which the dialog sends back as "name=value";
+    // only what follows it is substituted, so a variable's name stays its name.
+    Str fields(":");
+    fields += type.myLabel();
+    fields += ":";
+    fields += values;
+    fields += ":";
+    fields += rest;
+    Str result("-");
+    if (flag)
+        result += flag;
+    result += typeText;
+    result += argInfo.config.translate(nullptr, fields, false);
+    return strdup(result.chars());
+}
+
+Array<Str> unsafeLocations() {
+    Array<Str> refusals;
+    const Array<InstallTypeData>& table = InstallType::data;
+    for (int i = 0; i < table.length(); i++) {
+        const InstallTypeData& type = table[i];
+        if (type.variable() || type.name() == "IP")
+            continue;
+        if (!isShellSafeValue(type.path()))
+            refusals.put(refusedValueMessage(Str("the location of ") + type.name(), type.path()));
+        if (!isShellSafeValue(type.defaultPath()) && type.defaultPath() != type.path())
+            refusals.put(refusedValueMessage(Str("the default location of ") + type.name(),
+                                             type.defaultPath()));
+        for (int c = 0; c < type.choices().length(); c++) {
+            if (!isShellSafeValue(type.choices()[c]))
+                refusals.put(
+                    refusedValueMessage(Str("a choice of ") + type.name(), type.choices()[c]));
+        }
+    }
+    return refusals;
+}
