@@ -123,7 +123,8 @@ char* guard_page_of(char* block) {
 } // namespace
 
 #if defined(SVRINST_SANITIZED)
-// Measured: the sanitizers' redzones and checks make frames about three times deeper.
+// Measured (tests/threads/cthread_stack_test.cpp): instrumented frames run about twice as
+// deep; four times keeps the headroom of an ordinary build.
 const long cthread_stack_scale = 4;
 #else
 const long cthread_stack_scale = 1;
@@ -205,9 +206,12 @@ void cthread_stack_init(cproc_t p) {
 
 void cthread_alloc_stack(cproc_t p) {
     const long page = getpgsize();
-    p->stack_bytes =
-        static_cast<std::size_t>(page + cthread_stack_size * cthread_stack_scale + page);
-    p->stack_block = static_cast<char*>(std::calloc(1, p->stack_bytes));
+    long bytes = 0;
+    const bool representable =
+        !__builtin_mul_overflow(cthread_stack_size, cthread_stack_scale, &bytes) &&
+        !__builtin_add_overflow(bytes, 2 * page, &bytes);
+    p->stack_bytes = representable ? static_cast<std::size_t>(bytes) : 0;
+    p->stack_block = representable ? static_cast<char*>(std::calloc(1, p->stack_bytes)) : nullptr;
     if (p->stack_block == nullptr) {
         std::fputs("\n*** Out of space for thread stacks. ***\n", stderr);
         std::exit(2);

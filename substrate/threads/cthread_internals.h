@@ -79,6 +79,10 @@ void cthread_assoc(cproc_t p, cthread_t t);
 // control that cthread_init hands to the main thread.
 any_t& cthread_calling_data();
 
+// Frees the key value entries left on a thread that ended through cthread_exit alone; their
+// destructors are not called (posix_threads.cpp).
+void pthread_free_entries(any_t head);
+
 // ---- cproc layer ----
 void cproc_init();
 void cproc_reinit();

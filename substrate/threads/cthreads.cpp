@@ -70,6 +70,7 @@ cthread_t cthread_new_record() {
 }
 
 void cthread_free(cthread_t t) {
+    pthread_free_entries(t->data);
     std::free(t);
 }
 
@@ -212,8 +213,9 @@ any_t cthread_data(cthread_t t) {
 
 long cthread_set_stacksize(long size) {
     const long previous = cthread_stack_size;
-    if (size >= 0)
-        cthread_stack_size = (size + 15) & ~15L;
+    long rounded = 0;
+    if (size >= 0 && !__builtin_add_overflow(size, 15L, &rounded))
+        cthread_stack_size = rounded & ~15L;
     return previous;
 }
 

@@ -221,6 +221,15 @@ void pthread_delspecific() {
     }
 }
 
+void pthread_free_entries(any_t head) {
+    auto* e = static_cast<pthread_key_record*>(head);
+    while (e != nullptr) {
+        pthread_key_record* next = e->next;
+        std::free(e);
+        e = next;
+    }
+}
+
 void pthread_once(pthread_once_t* control, void (*routine)(pthread_once_t*)) {
     cthread_mutex_lock(&control->lock);
     if (control->state == 0) {

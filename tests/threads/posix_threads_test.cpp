@@ -110,5 +110,195 @@ TEST_F(PosixThreadsTest, TrylockOnHeldMutexDoesNotSwitch) {
     EXPECT_EQ(events, (std::vector<std::string>{"other", "main", "main again"}));
 }
 
+any_t return_argument(any_t arg) {
+    return arg;
+}
+
+std::size_t block_for(long size) {
+    return static_cast<std::size_t>(2 * getpgsize() + size * cthread_stack_scale);
+}
+
+TEST_F(PosixThreadsTest, DefaultAttributeSizeAppliesToNewCprocs) {
+    ASSERT_EQ(pthread_attr_setstacksize(&pthread_attr_default, 65536), 0);
+    EXPECT_EQ(cthread_stack_size, 65536);
+    pthread_t t = nullptr;
+    ASSERT_EQ(pthread_create(&t, nullptr, return_argument, nullptr), 0);
+    pthread_join(t, nullptr);
+    cproc_t p = newest_idle_cproc();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->stack_bytes, block_for(65536)) << "65536 plus two pages";
+}
+
+TEST_F(PosixThreadsTest, PrivateAttributeSizesOnlyItsOwnNewCproc) {
+    const long before = cthread_stack_size;
+    pthread_attr_t attr = 0;
+    pthread_attr_init(&attr);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, 131072), 0);
+    long size = 0;
+    pthread_attr_getstacksize(&attr, &size);
+    EXPECT_EQ(size, 131072);
+    EXPECT_EQ(pthread_attr_default, 32704);
+
+    pthread_t t = nullptr;
+    ASSERT_EQ(pthread_create(&t, &attr, return_argument, nullptr), 0);
+    pthread_join(t, nullptr);
+    cproc_t p = newest_idle_cproc();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->stack_bytes, block_for(131072));
+    EXPECT_EQ(cthread_stack_size, before) << "the substrate's size is left alone";
+
+    // With an idle cproc at hand the attribute creates no stack at all.
+    pthread_attr_t larger = 262144;
+    ASSERT_EQ(pthread_create(&t, &larger, return_argument, nullptr), 0);
+    pthread_join(t, nullptr);
+    EXPECT_EQ(cthread_procs(), 2);
+    EXPECT_EQ(newest_idle_cproc(), p);
+    EXPECT_EQ(p->stack_bytes, block_for(131072));
+}
+
+TEST_F(PosixThreadsTest, CreateWithoutWhereToPutTheThread) {
+    EXPECT_EQ(pthread_create(nullptr, nullptr, return_argument, nullptr), 0);
+    cthread_detach(static_cast<cthread_t>(waiting_cthreads.tail));
+    pthread_yield(nullptr);
+}
+
+std::vector<std::string> destroyed;
+
+void note_destroyed(any_t value) {
+    destroyed.push_back(value == nullptr ? "null" : static_cast<const char*>(value));
+}
+
+// Keys live as long as the process, like every key record.
+pthread_key_t noted_key = nullptr;
+pthread_key_t plain_key = nullptr;
+
+void make_keys() {
+    if (noted_key == nullptr) {
+        ASSERT_EQ(pthread_key_create(&noted_key, note_destroyed), 0);
+        ASSERT_EQ(pthread_key_create(&plain_key, nullptr), 0);
+    }
+}
+
+TEST_F(PosixThreadsTest, SettingANewValueDestroysTheOldOneOnly) {
+    make_keys();
+    destroyed.clear();
+    char first[] = "first", second[] = "second";
+    ASSERT_EQ(pthread_setspecific(noted_key, first), 0);
+    EXPECT_TRUE(destroyed.empty()) << "a new entry destroys nothing";
+    ASSERT_EQ(pthread_setspecific(noted_key, first), 0);
+    EXPECT_TRUE(destroyed.empty()) << "the same value again destroys nothing";
+    ASSERT_EQ(pthread_setspecific(noted_key, second), 0);
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"first"}));
+    any_t value = nullptr;
+    ASSERT_EQ(pthread_getspecific(noted_key, &value), 0);
+    EXPECT_EQ(value, second);
+    pthread_setspecific(noted_key, nullptr);
+}
+
+any_t set_values_and(any_t how) {
+    static char mine[] = "mine";
+    static char other[] = "other";
+    pthread_setspecific(noted_key, mine);
+    pthread_setspecific(plain_key, other);
+    any_t value = nullptr;
+    pthread_getspecific(noted_key, &value);
+    events.push_back(static_cast<const char*>(value));
+    if (std::string(static_cast<const char*>(how)) == "pthread_exit")
+        pthread_exit(nullptr);
+    if (std::string(static_cast<const char*>(how)) == "cthread_exit")
+        cthread_exit(nullptr);
+    return nullptr;
+}
+
+TEST_F(PosixThreadsTest, ValuesAreReleasedWhenTheFunctionReturnsOrAtPthreadExit) {
+    make_keys();
+    struct Case {
+        const char* how;
+        std::vector<std::string> destroyed;
+    };
+    const Case cases[] = {
+        {"return", {"mine"}},
+        {"pthread_exit", {"mine"}},
+        {"cthread_exit", {}}, // keeps its entries; they go with the record, unreleased
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        destroyed.clear();
+        events.clear();
+        pthread_t t = nullptr;
+        ASSERT_EQ(pthread_create(&t, nullptr, set_values_and, const_cast<char*>(c.how)), 0);
+        pthread_join(t, nullptr);
+        EXPECT_EQ(events, (std::vector<std::string>{"mine"}));
+        EXPECT_EQ(destroyed, c.destroyed);
+    }
+}
+
+int once_runs = 0;
+
+void count_once(pthread_once_t* control) {
+    EXPECT_EQ(control->state, 1);
+    ++once_runs;
+    events.push_back("routine starts");
+    pthread_yield(nullptr); // the other callers arrive while it runs
+    events.push_back("routine ends");
+}
+
+pthread_once_t once_control = {};
+
+any_t call_once(any_t name) {
+    pthread_once(&once_control, count_once);
+    events.push_back(static_cast<const char*>(name));
+    return nullptr;
+}
+
+TEST_F(PosixThreadsTest, OnceRunsTheRoutineOnceAndLateCallersWaitForIt) {
+    pthread_t threads[3];
+    const char* names[] = {"a", "b", "c"};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(pthread_create(&threads[i], nullptr, call_once, const_cast<char*>(names[i])), 0);
+    call_once(const_cast<char*>("main"));
+    for (pthread_t t : threads)
+        pthread_join(t, nullptr);
+    EXPECT_EQ(once_runs, 1);
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0], "routine starts");
+    EXPECT_EQ(events[1], "routine ends");
+    EXPECT_EQ(events.size(), 6u);
+}
+
+struct Mailbox {
+    pthread_mutex_t lock;
+    pthread_cond_t changed;
+    int letters;
+};
+
+any_t post_letters(any_t box) {
+    auto* m = static_cast<Mailbox*>(box);
+    for (int i = 0; i < 3; ++i) {
+        pthread_mutex_lock(&m->lock);
+        ++m->letters;
+        pthread_cond_signal(&m->changed);
+        pthread_mutex_unlock(&m->lock);
+        pthread_yield(nullptr);
+    }
+    return nullptr;
+}
+
+TEST_F(PosixThreadsTest, ConditionWaitThroughTheInterface) {
+    Mailbox box;
+    ASSERT_EQ(pthread_mutex_init(&box.lock, &pthread_mutexattr_default), 0);
+    ASSERT_EQ(pthread_cond_init(&box.changed, &pthread_condattr_default), 0);
+    box.letters = 0;
+    pthread_t t = nullptr;
+    ASSERT_EQ(pthread_create(&t, nullptr, post_letters, &box), 0);
+    pthread_mutex_lock(&box.lock);
+    while (box.letters < 3)
+        ASSERT_EQ(pthread_cond_wait(&box.changed, &box.lock), 0);
+    pthread_mutex_unlock(&box.lock);
+    EXPECT_EQ(pthread_join(t, nullptr), 0);
+    EXPECT_EQ(pthread_cond_destroy(&box.changed), 0);
+    EXPECT_EQ(pthread_mutex_destroy(&box.lock), 0);
+}
+
 } // namespace
 } // namespace substrate
