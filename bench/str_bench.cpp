@@ -153,12 +153,19 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // With --benchmark_repetitions the medians are compared, else the single runs.
+    auto timeOf = [&reporter](const std::string& name) {
+        auto median = reporter.times.find(name + "_median");
+        if (median != reporter.times.end())
+            return median->second;
+        auto single = reporter.times.find(name);
+        return single != reporter.times.end() ? single->second : 0.0;
+    };
     for (const char* work : {"Append1MB", "Gsub1MB", "AppendThenGsub1MB"}) {
-        auto str = reporter.times.find(std::string("BM_Str_") + work);
-        auto base = reporter.times.find(std::string("BM_StdString_") + work);
-        if (str != reporter.times.end() && base != reporter.times.end() && base->second > 0)
-            std::printf("Str / std::string, %s: %.2fx (goal: at most 1.50x)\n", work,
-                        str->second / base->second);
+        double str = timeOf(std::string("BM_Str_") + work);
+        double base = timeOf(std::string("BM_StdString_") + work);
+        if (str > 0 && base > 0)
+            std::printf("Str / std::string, %s: %.2fx (goal: at most 1.50x)\n", work, str / base);
     }
     benchmark::Shutdown();
     return 0;
