@@ -14,7 +14,16 @@
 // and the exception it caught, which again() passes outward.
 //
 // The handling code runs after run() has returned, outside any C++ handler,
-// so it may yield to other threads.
+// so it may yield to other threads:
+//
+//     TryFrame frame;
+//     if (frame.run([&] { work(); })) {
+//         if (!frame.handle("Exception"))
+//             frame.again(); // does not return
+//         char* text = real_ex_msg_bind(eh_curtype(), eh_current_exception(), 0, 0);
+//         ... text ...
+//         mg_free(text);
+//     }
 #pragma once
 
 #include "platform/Memory.h"
