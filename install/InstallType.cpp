@@ -166,44 +166,49 @@ Str InstallType::dump() const {
     return valid() ? entry().dump() : Str();
 }
 
-void InstallType::setPath(const Str& value) const {
-    if (!valid())
-        return;
-    InstallType current = *this;
+namespace {
+
+// Applies give to the type first and then to every type along its chain, at most
+// kMaxChainLinks links on; give answers false to stop there. Chained names that are not in
+// the table yet become new entries; a chain that names its own type ends silently.
+template <typename Give> void alongChain(InstallType first, Give give) {
+    InstallType current = first;
     for (int link = 0;; link++) {
-        data[current.index].setPath(value);
+        if (!give(InstallType::data[current.myId()]))
+            return;
         Str chain = current.myChain();
         if (chain.empty())
             return;
         InstallType next(chain);
-        if (next.index == current.index)
+        if (next.myId() == current.myId())
             return;
         if (link == kMaxChainLinks) {
-            dbFile << "Chain loop detected! " << *this << std::endl;
+            dbFile << "Chain loop detected! " << first << std::endl;
             return;
         }
         current = next;
     }
 }
 
+} // namespace
+
+void InstallType::setPath(const Str& value) const {
+    if (!valid())
+        return;
+    alongChain(*this, [&value](InstallTypeData& entry) {
+        entry.setPath(value);
+        // The installation password stops here: handing it on would make it a location.
+        return value.empty() || entry.name() != "IP";
+    });
+}
+
 void InstallType::setDefaultPath(const Str& value) const {
     if (!valid())
         return;
-    InstallType current = *this;
-    for (int link = 0;; link++) {
-        data[current.index].setDefaultPath(value);
-        Str chain = current.myChain();
-        if (chain.empty())
-            return;
-        InstallType next(chain);
-        if (next.index == current.index)
-            return;
-        if (link == kMaxChainLinks) {
-            dbFile << "Chain loop detected! " << *this << std::endl;
-            return;
-        }
-        current = next;
-    }
+    alongChain(*this, [&value](InstallTypeData& entry) {
+        entry.setDefaultPath(value);
+        return true;
+    });
 }
 
 std::ostream& operator<<(std::ostream& out, const InstallType& type) {

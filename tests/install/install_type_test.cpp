@@ -107,6 +107,21 @@ TEST(InstallTypeTest, IpSetsTheInstallationPasswordOnlyAndNeverLogsIt) {
     argInfo.installPassword = savedPassword;
 }
 
+TEST(InstallTypeTest, TheInstallationPasswordIsNotHandedAlongAChain) {
+    Str savedPassword = argInfo.installPassword;
+    Str fields[7] = {"IP", "Installation password", "server", "", "", "", "ItAfterIP"};
+    InstallType ip(Str("IP"));
+    ip.init(fields);
+    ip.setPath("chained-s3cret");
+    EXPECT_EQ(argInfo.installPassword, "chained-s3cret");
+    InstallType after(Str("ItAfterIP"));
+    EXPECT_EQ(after.myPath(), "");
+    EXPECT_EQ(0, after.enabled());
+    ip.setPath(""); // an empty value is a location like any other, and travels on
+    EXPECT_EQ(1, after.enabled());
+    argInfo.installPassword = savedPassword;
+}
+
 TEST(InstallTypeTest, ChainsPassTheLocationOn) {
     InstallType a = typeFromLine("ItA", "A", "both", "", "", "", "ItB");
     InstallType b = typeFromLine("ItB", "B", "both", "", "", "", "ItC");
