@@ -3,6 +3,7 @@
 #include "platform/Runtime.h"
 #include "substrate/threads/cthreads.h"
 
+#include <exception>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -41,7 +42,44 @@ substrate::any_t workerWithoutFrame(substrate::any_t) {
     eh_throw(raise("Exception", "worker had no frame"));
 }
 
+// Yields from a destructor, that is in the middle of unwinding.
+struct YieldWhileUnwinding {
+    ~YieldWhileUnwinding() {
+        trace.push_back("worker unwinding");
+        substrate::cthread_yield();
+    }
+};
+
+substrate::any_t workerYieldingMidThrow(substrate::any_t) {
+    TryFrame frame;
+    int caught = frame.run([] {
+        YieldWhileUnwinding guard;
+        eh_throw(raise("Exception:Worker", "worker"));
+    });
+    trace.push_back(caught && frame.handle("Worker") ? "worker caught its own" : "worker lost it");
+    return nullptr;
+}
+
 } // namespace
+
+TEST(FrameThreadsTest, ThrowAndCatchOnOneThreadWhileAnotherIsUnwinding) {
+    startRuntime();
+    trace.clear();
+    substrate::cthread_t worker = substrate::cthread_fork(workerYieldingMidThrow, nullptr);
+    substrate::cthread_yield(); // the worker throws and yields from a destructor
+    TryFrame mainFrame;
+    int caught = mainFrame.run([] {
+        trace.push_back(std::uncaught_exceptions() == 0 ? "main sees no exception in flight"
+                                                        : "main sees the worker's exception");
+        eh_throw(raise("Exception:Main", "main"));
+    });
+    EXPECT_EQ(caught, 1);
+    EXPECT_TRUE(mainFrame.handle("Main"));
+    substrate::cthread_join(worker);
+    const std::vector<std::string> want = {"worker unwinding", "main sees no exception in flight",
+                                           "worker caught its own"};
+    EXPECT_EQ(trace, want);
+}
 
 TEST(FrameThreadsTest, EachThreadCatchesInItsOwnFrames) {
     startRuntime();
