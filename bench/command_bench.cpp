@@ -1,0 +1,174 @@
+// bench/command_bench.cpp: the cost of running a command through commandOnHost against the
+// plainest way to run the same command: popen of the same "sh -c" locally, the system's rsh
+// client remotely. Prints the ratios; the goal is within 1.2x of each.
+//
+// Run as root on a machine with the test-host packages, the benchmark re-runs itself inside a
+// testhosts namespace and measures rsh too; otherwise only the local pair runs.
+#include "install/Args.h"
+#include "install/CommandExecution.h"
+#include "install/CommandStarter.h"
+#include "install/Configuration.h"
+#include "install/ShellWord.h"
+
+#include <benchmark/benchmark.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const int kLocalCommands = 200;
+const int kRemoteCommands = 50;
+
+const char* const kConfig = "generic defaultPath\n"
+                            "PATH=\"/bin:/usr/bin:/usr/ucb:$PATH\"; umask 022\n"
+                            "%%\n";
+
+const char* remoteHost() {
+    const char* hosts = getenv("TESTHOSTS_HOSTS");
+    return hosts && *hosts ? "127.0.0.2" : nullptr;
+}
+
+std::string readAll(FILE* stream) {
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, stream)) > 0)
+        text.append(buffer, n);
+    return text;
+}
+
+void runThroughEngine(benchmark::State& state, const char* host, int commands) {
+    argInfo.config = Configuration(kConfig);
+    Str wrapped = genericRemoteWrapper("echo hello");
+    for (auto _ : state) {
+        for (int i = 0; i < commands; ++i) {
+            Str output, error;
+            commandOnHost(host, wrapped, ACCESS_TRUSTED_HOST, "", "", output, error,
+                          InstallHost::INPUT_STRING);
+            if (!(output == "hello\n"))
+                state.SkipWithError("unexpected output");
+        }
+    }
+}
+
+void BM_CommandOnHost_Local(benchmark::State& state) {
+    char name[256] = {0};
+    gethostname(name, sizeof name - 1);
+    runThroughEngine(state, name, kLocalCommands);
+}
+
+void BM_Popen_Local(benchmark::State& state) {
+    argInfo.config = Configuration(kConfig);
+    Str wrapped = genericRemoteWrapper("echo hello");
+    for (auto _ : state) {
+        for (int i = 0; i < kLocalCommands; ++i) {
+            FILE* p = popen(wrapped.chars(), "r");
+            std::string text = readAll(p);
+            pclose(p);
+            if (text.find("hello") == std::string::npos)
+                state.SkipWithError("unexpected output");
+        }
+    }
+}
+
+void BM_CommandOnHost_Rsh(benchmark::State& state) {
+    if (!remoteHost()) {
+        state.SkipWithError("no test hosts");
+        return;
+    }
+    runThroughEngine(state, remoteHost(), kRemoteCommands);
+}
+
+void BM_RshClient(benchmark::State& state) {
+    if (!remoteHost()) {
+        state.SkipWithError("no test hosts");
+        return;
+    }
+    argInfo.config = Configuration(kConfig);
+    Str wrapped = genericRemoteWrapper("echo hello");
+    Str command =
+        Str("rsh -l root ") + remoteHost() + " " + shellQuote(remoteShellCommand(wrapped));
+    for (auto _ : state) {
+        for (int i = 0; i < kRemoteCommands; ++i) {
+            FILE* p = popen(command.chars(), "r");
+            std::string text = readAll(p);
+            pclose(p);
+            if (text.find("hello") == std::string::npos)
+                state.SkipWithError("unexpected output");
+        }
+    }
+}
+
+BENCHMARK(BM_CommandOnHost_Local)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Popen_Local)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CommandOnHost_Rsh)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_RshClient)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Keeps each benchmark's real time per iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (!run.error_occurred && run.iterations > 0)
+                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void printRatio(const char* what, const char* measured, const char* baseline) {
+        auto m = seconds.find(measured), b = seconds.find(baseline);
+        if (m == seconds.end() || b == seconds.end() || b->second <= 0) {
+            printf("%s: not measured\n", what);
+            return;
+        }
+        printf("%s: %.3fx (%s / %s; goal <= 1.2x)\n", what, m->second / b->second, measured,
+               baseline);
+    }
+    std::map<std::string, double> seconds;
+};
+
+// Re-runs the benchmark inside a testhosts namespace when this machine can host one.
+void enterTestHosts(int argc, char** argv) {
+    if (getenv("TESTHOSTS_NS") || getuid() != 0)
+        return;
+    // This file is bench/command_bench.cpp under the source tree.
+    std::string script = __FILE__;
+    script = script.substr(0, script.rfind("/bench/")) + "/scripts/testhosts";
+    std::string check = "/bin/sh '" + script + "' check >/dev/null 2>&1";
+    if (system(check.c_str()) != 0)
+        return;
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return;
+    self[n] = '\0';
+    std::vector<char*> args = {const_cast<char*>("/bin/sh"), &script[0], const_cast<char*>("run"),
+                               const_cast<char*>("--"), self};
+    for (int i = 1; i < argc; ++i)
+        args.push_back(argv[i]);
+    args.push_back(nullptr);
+    fflush(nullptr);
+    execv("/bin/sh", args.data());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    enterTestHosts(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio("local: commandOnHost against popen", "BM_CommandOnHost_Local",
+                        "BM_Popen_Local");
+    reporter.printRatio("remote: commandOnHost against the rsh client", "BM_CommandOnHost_Rsh",
+                        "BM_RshClient");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,287 @@
+// install/CommandExecution.cpp: commandOnHost and its inputs.
+#include "install/CommandExecution.h"
+
+#include "foundation/Timer.h"
+#include "install/Args.h"
+#include "install/CommandExecutionFeeds.h"
+#include "install/CommandExecutionMarkers.h"
+#include "install/CommandExecutionPump.h"
+#include "install/CommandStarter.h"
+#include "install/CommandStarterFailures.h"
+#include "install/CommandStarterLocal.h"
+#include "install/CommandStarterMask.h"
+#include "install/DebugLog.h"
+#include "install/ShellWord.h"
+#include "install/Status.h"
+#include "platform/Memory.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+int doNotBlock = 0;
+
+namespace {
+
+const char* const no_messages = "no messages.\n";
+bool brokenPipeHandlerInstalled = false;
+
+void showStatus(const char* text) {
+    status(text);
+}
+
+std::string masked(const Str& text) {
+    return maskPassword(
+        std::string(text.chars(), text.length()),
+        std::string(argInfo.installPassword.chars(), argInfo.installPassword.length()));
+}
+
+Str toStr(const std::string& text) {
+    return Str(text.data(), static_cast<int>(text.size()));
+}
+
+// Closes a started command that will not be run to its end and waits for its child.
+void abandon(const CommandDescriptors& fds, pid_t child) {
+    if (fds.in >= 0 && fds.in != fds.out)
+        my_close(fds.kind, fds.in);
+    if (fds.out >= 0)
+        my_close(fds.kind, fds.out);
+    if (fds.err >= 0)
+        my_close(fds.kind, fds.err);
+    if (child > 0)
+        reapChild(child);
+}
+
+CommandPump makePump() {
+    CommandPump pump(dbFile);
+    pump.setPolled(doNotBlock != 0, [] {
+        status(".");
+        mySleep(1);
+    });
+    return pump;
+}
+
+// A private directory for the standard error of an input pipe's shell command.
+class PipeErrorFile {
+public:
+    PipeErrorFile() {
+        char templ[] = "/tmp/install-pipe.XXXXXX";
+        if (mkdtemp(templ)) {
+            directory_ = templ;
+            path_ = directory_ + "/stderr";
+        }
+    }
+    ~PipeErrorFile() {
+        if (!path_.empty()) {
+            unlink(path_.c_str());
+            rmdir(directory_.c_str());
+        }
+    }
+    bool ok() const { return !path_.empty(); }
+    const std::string& path() const { return path_; }
+
+    // The whole file; empty when it cannot be opened.
+    std::string contents() const {
+        std::string text;
+        FILE* file = fopen(path_.c_str(), "r");
+        if (!file)
+            return text;
+        char block[16384];
+        size_t n;
+        while ((n = fread(block, 1, sizeof block, file)) > 0)
+            text.append(block, n);
+        fclose(file);
+        return text;
+    }
+
+private:
+    std::string directory_;
+    std::string path_;
+};
+
+// Each returns false when the input could not be supplied (the command is then abandoned).
+
+bool runWithPipe(const Str& host, const Str& input, const CommandDescriptors& fds, std::string& out,
+                 std::string& err, Str& pipeError) {
+    if (input.empty()) {
+        dbFile << "Empty pipe command!" << std::endl;
+        return false;
+    }
+    PipeErrorFile errorFile;
+    if (!errorFile.ok()) {
+        int error = errno;
+        dbFile << "local input pipe command failed. errno = " << error << " " << strerror(error)
+               << std::endl;
+        recordHostFailure(host, 103, Str(strerror(error)));
+        return false;
+    }
+    Str pipeCommand = Str("(") + input + ") 2>" + shellQuote(errorFile.path().c_str());
+    dbFile << "\nPopen command: " << masked(pipeCommand) << std::endl;
+    errno = 0;
+    FILE* stream = popen(pipeCommand.chars(), "r");
+    if (!stream || ferror(stream)) {
+        int error = errno;
+        if (stream)
+            pclose(stream);
+        dbFile << "local input pipe command failed. errno = " << error << " " << strerror(error)
+               << std::endl;
+        recordHostFailure(host, 103, Str(strerror(error)));
+        return false;
+    }
+    StreamFeed feed(stream, dbFile, showStatus);
+    makePump().run(fds, feed, out, err);
+    feed.report();
+    pclose(stream);
+    std::string text = errorFile.contents();
+    if (!text.empty() && text != no_messages)
+        pipeError = Str("standard error from input pipe:\n===\n") + toStr(text) + "===\n";
+    return true;
+}
+
+bool runWithFile(const Str& host, const Str& input, const CommandDescriptors& fds, std::string& out,
+                 std::string& err) {
+    if (input.empty()) {
+        dbFile << "Empty input file!" << std::endl;
+        status("Input file name not specified for command.\n");
+        return false;
+    }
+    dbFile << "\nSending file " << input << std::endl;
+    FILE* file = fopen(input.chars(), "r");
+    if (!file) {
+        int error = errno;
+        dbFile << "local file input command failed. errno = " << error << " " << strerror(error)
+               << std::endl;
+        Str shown = recordHostFailure(host, 104, input, Str(strerror(error)));
+        status(shown.chars());
+        return false;
+    }
+    StreamFeed feed(file, dbFile, showStatus);
+    makePump().run(fds, feed, out, err);
+    feed.report();
+    fclose(file);
+    return true;
+}
+
+bool runWithRemote(const Str& input, const CommandDescriptors& fds, std::string& out,
+                   std::string& err) {
+    InstallHost* media = hostForRemoteInput(input);
+    if (!media) {
+        dbFile << "Bad remote file send!" << std::endl;
+        return false;
+    }
+    {
+        RemoteFeed feed([media](char*& chunk) { return media->contBufferedRead(chunk); },
+                        [](char* chunk) { mg_free(chunk); }, dbFile, showStatus);
+        makePump().run(fds, feed, out, err);
+        feed.report();
+    }
+    media->cleanupBufferedReadStuff();
+    return true;
+}
+
+void runWithString(const Str& input, const CommandDescriptors& fds, std::string& out,
+                   std::string& err) {
+    if (!input.empty())
+        dbFile << "\ninput:\n" << masked(input) << std::endl;
+    StringFeed feed(input.chars(), static_cast<size_t>(input.length()), dbFile);
+    makePump().run(fds, feed, out, err);
+}
+
+} // namespace
+
+Str genericRemoteWrapper(const Str& command) {
+    return argInfo.config.translate(nullptr, "@defaultPath@") + ";echo " + BEG_OF_STREAM + ";" +
+           command + "; echo; echo " + END_OF_STREAM;
+}
+
+void commandOnHost(const Str& host, const Str& wrapped, AccessMethod access, const char* password,
+                   const Str& input, Str& output, Str& error, InstallHost::InputType inputType) {
+    error = "";
+    t.report("Before Command");
+    installBrokenPipeHandler();
+
+    CommandDescriptors fds;
+    pid_t child = 0;
+    fds.kind = startCommand(host, wrapped, access, password, &fds.in, &fds.out, &fds.err, &child);
+    if (fds.kind == TRANSPORT_NONE) {
+        dbFile << "startCommand failure" << std::endl;
+        return;
+    }
+
+    std::string raw, rawError;
+    Str pipeError;
+    bool supplied = true;
+    switch (inputType) {
+    case InstallHost::INPUT_PIPE:
+        supplied = runWithPipe(host, input, fds, raw, rawError, pipeError);
+        break;
+    case InstallHost::INPUT_FILE:
+        supplied = runWithFile(host, input, fds, raw, rawError);
+        break;
+    case InstallHost::INPUT_REMOTE:
+        supplied = runWithRemote(input, fds, raw, rawError);
+        break;
+    default:
+        runWithString(input, fds, raw, rawError);
+        break;
+    }
+    if (!supplied) {
+        abandon(fds, child);
+        return;
+    }
+
+    if (fds.kind == TRANSPORT_LOCAL) {
+        dbFile << "waiting for child..." << std::endl;
+        reapChild(child);
+        dbFile << "...finished waiting." << std::endl;
+    }
+
+    error = pipeError + toStr(rawError);
+    std::string own;
+    if (extractMarkedOutput(raw, own)) {
+        output = toStr(own);
+    } else {
+        dbFile << "Remote side did not properly run our command.\n" << toStr(raw) << std::endl;
+        output = "";
+    }
+    if (!output.empty())
+        dbFile << "\noutput:\n" << output << std::endl;
+    if (!error.empty())
+        dbFile << "stderr: " << error << std::endl;
+    t.report((Str("Command on host ") + host + " finished.").chars());
+    dbFile << std::endl;
+}
+
+void readCommandOutput(int out, int err, char*, int, Str& output, Str& error, int kind) {
+    CommandDescriptors fds;
+    fds.kind = kind;
+    fds.out = out;
+    fds.err = err;
+    EmptyFeed none;
+    std::string rawOut, rawError;
+    makePump().run(fds, none, rawOut, rawError);
+    output += toStr(rawOut);
+    error += toStr(rawError);
+}
+
+void brokenPipeHandler(int) {
+    dbFile << "Caught broken pipe!" << std::endl;
+}
+
+void installBrokenPipeHandler() {
+    if (brokenPipeHandlerInstalled)
+        return;
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = brokenPipeHandler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    if (sigaction(SIGPIPE, &action, nullptr) == 0)
+        brokenPipeHandlerInstalled = true;
+}
+
+__attribute__((weak)) void mySleep(int) {}

@@ -1,0 +1,163 @@
+// install/CommandStarter.cpp: numbering, logging and starting host commands.
+#include "install/CommandStarter.h"
+
+#include "install/Args.h"
+#include "install/CommandStarterFailures.h"
+#include "install/CommandStarterLocal.h"
+#include "install/CommandStarterMask.h"
+#include "install/DebugLog.h"
+#include "install/HostIdentity.h"
+#include "install/ShellWord.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <unistd.h>
+
+namespace {
+
+int commandCounter = 0;
+unsigned short shellPort = 0;
+unsigned short execPort = 0;
+const char* const ROOT = "root";
+
+// The port of a service in network byte order, looked up while the cache is 0 so that a failed
+// lookup is tried again at the next start.
+bool servicePort(const char* service, unsigned short& cache, const char* label) {
+    if (cache != 0)
+        return true;
+    servent* entry = getservbyname(service, "tcp");
+    if (!entry)
+        return false;
+    cache = static_cast<unsigned short>(entry->s_port);
+    dbFile << label << " port is " << ntohs(cache) << ", real port is " << ntohs(cache)
+           << std::endl;
+    return true;
+}
+
+void keepFromChildren(int fd) {
+    if (fd >= 0)
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+void setRemoteResults(int socket, int secondary, int* in, int* out, int* err) {
+    keepFromChildren(socket);
+    keepFromChildren(secondary);
+    *in = socket;
+    *out = socket;
+    *err = secondary;
+}
+
+} // namespace
+
+Str keyClean(const Str& command) {
+    std::string masked = maskPassword(
+        std::string(command.chars(), command.length()),
+        std::string(argInfo.installPassword.chars(), argInfo.installPassword.length()));
+    return Str(masked.data(), static_cast<int>(masked.size()));
+}
+
+Str remoteShellCommand(const Str& command) {
+    return Str("sh -c ") + shellQuote(command);
+}
+
+int startCommand(const Str& host, const Str& command, AccessMethod access, const char* password,
+                 int* in, int* out, int* err, pid_t* child) {
+    if (child)
+        *child = 0;
+    if (access == ACCESS_DEFAULT) {
+        if (!argInfo.rootPassword.empty()) {
+            access = ACCESS_ROOT_PASSWORD;
+            password = argInfo.rootPassword.chars();
+        } else {
+            access = ACCESS_TRUSTED_HOST;
+        }
+    }
+    ++commandCounter;
+    dbFile << "executing following command #" << commandCounter << " on " << host << ":\n"
+           << keyClean(command) << std::endl;
+
+    if (isLocal(host))
+        return startLocalCommand(host, command.chars(), in, out, err, child) ? 1 : 0;
+
+    Str remote = remoteShellCommand(command);
+    int started = access == ACCESS_ROOT_PASSWORD
+                      ? startRexecCommand(host, remote.chars(), password, in, out, err)
+                      : startRcmdCommand(host, remote.chars(), in, out, err);
+    return started ? 2 : 0;
+}
+
+int startLocalCommand(const Str& host, const char* command, int* in, int* out, int* err,
+                      pid_t* child) {
+    CommandDescriptors fds;
+    pid_t pid = 0;
+    int error = 0;
+    switch (spawnLocalShell(command, fds, pid, error)) {
+    case SPAWN_OK:
+        *in = fds.in;
+        *out = fds.out;
+        *err = fds.err;
+        if (child)
+            *child = pid;
+        return 1;
+    case SPAWN_PIPE_FAILED:
+        dbFile << "pipe pairs failed!" << std::endl;
+        recordHostFailure(host, 101, Str(strerror(error)));
+        return 0;
+    case SPAWN_FORK_FAILED:
+        dbFile << "fork failed! " << strerror(error) << std::endl;
+        recordHostFailure(host, 102, Str(strerror(error)));
+        return 0;
+    }
+    return 0;
+}
+
+int startRcmdCommand(const Str& host, const char* command, int* in, int* out, int* err) {
+    if (!servicePort("shell", shellPort, "rcmd")) {
+        recordHostFailure(host, 97);
+        return 0;
+    }
+    // rcmd may point the name at the host's official name, which is not used further.
+    std::string name(host.chars(), host.length());
+    char* ahost = &name[0];
+    int secondary = -1;
+    int socket = rcmd(&ahost, shellPort, ROOT, ROOT, command, &secondary);
+    if (socket < 0) {
+        recordHostFailure(host, 99);
+        return 0;
+    }
+    setRemoteResults(socket, secondary, in, out, err);
+    return 1;
+}
+
+int startRexecCommand(const Str& host, const char* command, const char* password, int* in, int* out,
+                      int* err) {
+    if (!servicePort("exec", execPort, "rexec")) {
+        recordHostFailure(host, 98);
+        return 0;
+    }
+    std::string name(host.chars(), host.length());
+    char* ahost = &name[0];
+    int secondary = -1;
+    int socket = rexec(&ahost, execPort, ROOT, password ? password : "", command, &secondary);
+    if (socket < 0) {
+        recordHostFailure(host, 100);
+        return 0;
+    }
+    setRemoteResults(socket, secondary, in, out, err);
+    return 1;
+}
+
+ssize_t my_read(int, int fd, void* buffer, size_t size) {
+    return read(fd, buffer, size);
+}
+
+ssize_t my_write(int, int fd, const void* data, size_t length) {
+    return write(fd, data, length);
+}
+
+int my_close(int, int fd) {
+    return close(fd);
+}

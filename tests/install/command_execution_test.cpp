@@ -1,0 +1,226 @@
+// Tests of running commands on the local host: the marker wrapper, the four input kinds,
+// progress marks, logging and the clean-up of every path.
+#include "HostTestFixture.h"
+
+#include "install/CommandExecution.h"
+#include "install/CommandStarter.h"
+#include "install/HostIdentity.h"
+#include "install/InstallHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string text(const Str& s) {
+    return std::string(s.chars(), s.length());
+}
+
+class CommandOnHostTest : public HostTest {
+protected:
+    // Runs command on the local host; returns the output.
+    std::string run(const char* command, const Str& input = "",
+                    InstallHost::InputType type = InstallHost::INPUT_STRING,
+                    std::string* error = nullptr) {
+        Str output, err;
+        commandOnHost(localName(), genericRemoteWrapper(command), ACCESS_DEFAULT, nullptr, input,
+                      output, err, type);
+        if (error)
+            *error = text(err);
+        return text(output);
+    }
+
+    // A scratch file of the given size, removed at the end of the test.
+    std::string scratchFile(size_t size) {
+        char name[] = "/tmp/command-test.XXXXXX";
+        int fd = mkstemp(name);
+        EXPECT_GE(fd, 0);
+        std::string block(size, 'f');
+        EXPECT_EQ(static_cast<ssize_t>(size), write(fd, block.data(), size));
+        close(fd);
+        scratch_.push_back(name);
+        return name;
+    }
+    void TearDown() override {
+        for (const std::string& name : scratch_)
+            unlink(name.c_str());
+        HostTest::TearDown();
+    }
+
+    std::vector<std::string> scratch_;
+};
+
+TEST_F(CommandOnHostTest, OutputBetweenTheMarkers) {
+    struct Case {
+        const char *command, *want;
+    } cases[] = {
+        {"true", ""},
+        {"printf abc", "abc"},
+        {"echo abc", "abc\n"},
+        {"echo x END_OF_STREAM y", "x END_OF_STREAM y\n"},
+        {"printf 'it'\"'\"'s'", "it's"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(c.want, run(c.command));
+    }
+}
+
+TEST_F(CommandOnHostTest, EmptyDefaultPathBreaksTheCommandAndIsLogged) {
+    argInfo.config = Configuration("generic Cat\n/bin/cat\n%%\n");
+    EXPECT_EQ("", run("echo abc"));
+    EXPECT_TRUE(logged("Remote side did not properly run our command."));
+}
+
+TEST_F(CommandOnHostTest, ErrorTextAndInputString) {
+    std::string error;
+    EXPECT_EQ("hello", run("cat; echo oops >&2", "hello", InstallHost::INPUT_STRING, &error));
+    EXPECT_EQ("oops\n", error);
+    EXPECT_TRUE(logged("\ninput:\nhello"));
+    EXPECT_TRUE(logged("sent 5 bytes to command"));
+}
+
+TEST_F(CommandOnHostTest, LargeInputOutputAndErrorTogether) {
+    std::string input(200 * 1024, 'i');
+    std::string error;
+    std::string out = run("cat; head -c 204800 /dev/zero | tr '\\0' e >&2", Str(input.c_str()),
+                          InstallHost::INPUT_STRING, &error);
+    EXPECT_EQ(input, out);
+    EXPECT_EQ(std::string(204800, 'e'), error);
+}
+
+TEST_F(CommandOnHostTest, CommandsAreNumberedAndThePasswordMasked) {
+    argInfo.installPassword = "s3cret";
+    run("IP=s3cret; echo s3cret >/dev/null", "pw is s3cret");
+    EXPECT_FALSE(logged("s3cret"));
+    EXPECT_TRUE(logged("IP=XxX; echo XxX >/dev/null"));
+    EXPECT_TRUE(logged("pw is XxX"));
+    std::string all = logText();
+    size_t first = all.find("executing following command #");
+    ASSERT_NE(std::string::npos, first);
+    int number = atoi(all.c_str() + first + strlen("executing following command #"));
+    run("true");
+    EXPECT_TRUE(logged("executing following command #" + std::to_string(number + 1) + " on " +
+                       text(localName()) + ":\n"));
+}
+
+TEST_F(CommandOnHostTest, ReapsItsOwnChildOnly) {
+    pid_t mine = fork();
+    ASSERT_GE(mine, 0);
+    if (mine == 0) {
+        pause();
+        _exit(0);
+    }
+    run("echo hi");
+    EXPECT_EQ("", run("exec 0<&-", "x", InstallHost::INPUT_PIPE)); // closes its input early
+    run("true", "", InstallHost::INPUT_FILE);                      // abandoned
+    EXPECT_EQ(0, waitpid(mine, nullptr, WNOHANG)) << "someone reaped our own child";
+    kill(mine, SIGKILL);
+    EXPECT_EQ(mine, waitpid(mine, nullptr, 0));
+    EXPECT_EQ(-1, waitpid(-1, nullptr, WNOHANG)) << "a command's child was left behind";
+    EXPECT_EQ(ECHILD, errno);
+}
+
+TEST_F(CommandOnHostTest, FileInputStreamsWithOneMarkPer31Chunks) {
+    std::string file = scratchFile(31 * 16384);
+    EXPECT_EQ(std::to_string(31 * 16384) + "\n",
+              run("wc -c | tr -d ' '", Str(file.c_str()), InstallHost::INPUT_FILE));
+    EXPECT_EQ(1, std::count(shown.begin(), shown.end(), ">"));
+    EXPECT_EQ(".", shown.back());
+    EXPECT_TRUE(logged("...sent 507904 bytes to remote command"));
+}
+
+TEST_F(CommandOnHostTest, MissingInputFileIsMessage104AndLeavesOutputAlone) {
+    Str output = "untouched", error = "stale";
+    commandOnHost(localName(), genericRemoteWrapper("cat"), ACCESS_DEFAULT, nullptr,
+                  "/nonexistent/file", output, error, InstallHost::INPUT_FILE);
+    EXPECT_EQ("untouched", text(output));
+    EXPECT_EQ("", text(error));
+    EXPECT_TRUE(failed("Can not open file `/nonexistent/file' for transfer"));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(std::string::npos, shown.back().find("/nonexistent/file"));
+    EXPECT_TRUE(logged("local file input command failed. errno = 2 "));
+}
+
+TEST_F(CommandOnHostTest, EmptyInputNamesAbandonTheCommand) {
+    struct Case {
+        InstallHost::InputType type;
+        const char* input;
+        const char* logLine;
+    } cases[] = {
+        {InstallHost::INPUT_FILE, "", "Empty input file!"},
+        {InstallHost::INPUT_PIPE, "", "Empty pipe command!"},
+        {InstallHost::INPUT_REMOTE, "", "Bad remote file send!"},
+        {InstallHost::INPUT_REMOTE, "0", "Bad remote file send!"},
+        {InstallHost::INPUT_REMOTE, "12abc", "Bad remote file send!"},
+        {InstallHost::INPUT_REMOTE, "987654", "Bad remote file send!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        Str output = "untouched", error;
+        commandOnHost(localName(), genericRemoteWrapper("cat"), ACCESS_DEFAULT, nullptr, c.input,
+                      output, error, c.type);
+        EXPECT_EQ("untouched", text(output));
+        EXPECT_TRUE(logged(c.logLine));
+    }
+    EXPECT_NE(shown.end(), std::find(shown.begin(), shown.end(),
+                                     "Input file name not specified for command.\n"));
+}
+
+TEST_F(CommandOnHostTest, PipeInputAndItsErrorText) {
+    struct Case {
+        const char *pipe, *wantOut, *wantError;
+    } cases[] = {
+        {"echo piped", "piped\n", ""},
+        {"echo piped; printf 'no messages.\\n' >&2", "piped\n", ""},
+        {"echo piped; echo trouble >&2", "piped\n",
+         "standard error from input pipe:\n===\ntrouble\n===\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pipe);
+        std::string error;
+        EXPECT_EQ(c.wantOut, run("cat", c.pipe, InstallHost::INPUT_PIPE, &error));
+        EXPECT_EQ(c.wantError, error);
+    }
+    EXPECT_FALSE(logged("/tmp/install-pipe-stderr"));
+}
+
+TEST_F(CommandOnHostTest, RemoteInputFromALocalBufferedRead) {
+    std::string file = scratchFile(40000);
+    InstallHost media(localName(), "linux", "", ACCESS_TRUSTED_HOST);
+    ASSERT_EQ(1, media.setupBufferedReadFile(Str(file.c_str()), ""));
+    Str handle = remoteInputHandle(&media);
+    EXPECT_EQ("40000\n", run("wc -c | tr -d ' '", handle, InstallHost::INPUT_REMOTE));
+    EXPECT_EQ(0, media.bufferedReadFd) << "the stream loop cleans the read up";
+    EXPECT_TRUE(logged("...remote sent 40000 bytes to remote command"));
+}
+
+TEST_F(CommandOnHostTest, HandleOfADeletedHostIsRefused) {
+    Str handle;
+    {
+        InstallHost media(localName(), "linux", "", ACCESS_TRUSTED_HOST);
+        handle = remoteInputHandle(&media);
+        EXPECT_EQ(&media, hostForRemoteInput(handle));
+    }
+    EXPECT_EQ(nullptr, hostForRemoteInput(handle));
+}
+
+TEST_F(CommandOnHostTest, PolledModeGivesTheSameOutput) {
+    doNotBlock = 1;
+    std::string error;
+    std::string out =
+        run("sleep 0.3; echo late; echo err >&2", "", InstallHost::INPUT_STRING, &error);
+    doNotBlock = 0;
+    EXPECT_EQ("late\n", out);
+    EXPECT_EQ("err\n", error);
+}
+
+} // namespace

@@ -1,0 +1,35 @@
+// The LocalName entry overrides the system's host name for the rest of the run. A test of its
+// own: the local name is computed once per process.
+#include "HostTestFixture.h"
+
+#include "install/CommandExecution.h"
+#include "install/HostIdentity.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+class LocalNameTest : public HostTest {};
+
+TEST_F(LocalNameTest, ConfiguredNameOverridesTheSystemsName) {
+    argInfo.config.addData("generic LocalName\nthe-installer\n%%\n");
+    EXPECT_STREQ("the-installer", localName().chars());
+    EXPECT_TRUE(logged("localName @LocalName@ override: the-installer"));
+    EXPECT_EQ(1, isLocal("the-installer"));
+
+    char system[256] = {0};
+    gethostname(system, sizeof system - 1);
+    // The system's own name is local only when the override resolves to it as an alias.
+    argInfo.config = Configuration(hostTestConfig());
+    EXPECT_STREQ("the-installer", localName().chars()) << "computed once for the run";
+
+    // Commands for the configured name run locally, through pipes.
+    Str output, error;
+    commandOnHost("the-installer", genericRemoteWrapper("echo here"), ACCESS_DEFAULT, nullptr, "",
+                  output, error, InstallHost::INPUT_STRING);
+    EXPECT_STREQ("here\n", output.chars());
+}
+
+} // namespace
