@@ -5,6 +5,7 @@
 // queue, yielding to the tail; waking appends a cproc to ready_cprocs and never switches. A
 // cproc record and its stack belong to the cproc layer until cthread_free_procs frees an idle
 // one from another cproc, so no code frees the stack it runs on.
+#include "substrate/threads/cproc_switch.h"
 #include "substrate/threads/cthread_internals.h"
 
 #include <cstdio>
@@ -121,11 +122,18 @@ void cproc_yield() {
     cproc_t p = ur_cthread_self;
     if (p == nullptr || p->next == nullptr)
         return;
-    cthread_queue_deq(&ready_cprocs);
-    cthread_queue_enq(&ready_cprocs, p);
-    cproc_t next = ready_head();
+    // The running head moves to the tail; the queue holds at least two cprocs.
+    cproc_t next = static_cast<cproc_t>(p->next);
+    ready_cprocs.head = next;
+    ready_cprocs.tail->next = p;
+    ready_cprocs.tail = p;
+    p->next = nullptr;
     ur_cthread_self = next;
     cproc_switch_to(p, next);
+}
+
+void cthread_yield() {
+    cproc_yield();
 }
 
 } // namespace substrate

@@ -103,13 +103,11 @@ void cproc_switch(void** save, void* const* load);
 // Saves the caller as cproc_switch does, then runs cthread_body(p) on the stack at sp.
 void cproc_start(void** save, cproc_t p, void* sp);
 }
-// Switches from out to in, carrying errno and the exception state and telling the address
-// sanitizer about the stack change. Returns when out is switched to again.
-void cproc_switch_to(cproc_t out, cproc_t in);
 // Starts the new cproc p with its stack from out; returns when out is switched to again.
 void cproc_start_from(cproc_t out, cproc_t p);
-// First thing a new cproc does: finish the stack change and load its own state.
-void cproc_arrive(cproc_t p);
+// First thing a new cproc does: finish the stack change (its errno and exception state were
+// loaded by the cproc that started it).
+void cproc_arrive();
 
 // The exception state of this kernel thread, to put back after cthread_exit jumped over
 // handlers that never ended their catch.

@@ -125,7 +125,7 @@ cthread_t cthread_fork(cthread_fn_t fn, any_t arg) {
 }
 
 void cthread_body(cproc_t self) {
-    cproc_arrive(self);
+    cproc_arrive();
     CTHREAD_ASSERT(kFile, self == ur_cthread_self);
     cthread_trace("[idle] cthread_body(%lx)\n",
                   static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(self)));
@@ -183,10 +183,6 @@ void cthread_detach(cthread_t t) {
         t->flags |= CT_DETACHED;
         cthread_mutex_unlock(&t->lock);
     }
-}
-
-void cthread_yield() {
-    cproc_yield();
 }
 
 cthread_t cthread_self() {
