@@ -176,6 +176,8 @@ int pthread_yield(any_t word) {
 }
 
 int pthread_key_create(pthread_key_t* key, pthread_destructor_t destructor) {
+    if (key == nullptr)
+        return fail(EINVAL);
     *key = new_key_record(destructor);
     return *key != nullptr ? 0 : fail(ENOMEM);
 }
@@ -189,6 +191,8 @@ int pthread_getspecific(pthread_key_t key, any_t* value) {
 }
 
 int pthread_setspecific(pthread_key_t key, any_t value) {
+    if (key == nullptr)
+        return fail(EINVAL);
     if (pthread_key_record* e = find_entry(key)) {
         if (e->value == value)
             return 0;

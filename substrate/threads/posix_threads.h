@@ -95,13 +95,13 @@ int pthread_cond_wait(pthread_cond_t* c, pthread_mutex_t* m); // switches
 // Usable on the initial flow of control before cthread_init as well: its values then become the
 // main thread's. None of these switch unless a destructor does.
 
-// Out of memory: *key null, -1, errno 12.
+// Out of memory: *key null, -1, errno 12. Nowhere to put the key: -1, errno 22.
 int pthread_key_create(pthread_key_t* key, pthread_destructor_t destructor);
 // The calling thread's value; -1 with errno 22 when this thread never set the key.
 int pthread_getspecific(pthread_key_t key, any_t* value);
 // Sets the calling thread's value. Replacing a different value first calls the key's
 // destructor with the old one (even when it is 0); setting the value already held does nothing.
-// No memory for a new entry: -1, errno 12.
+// No memory for a new entry: -1, errno 12. A null key: -1, errno 22.
 int pthread_setspecific(pthread_key_t key, any_t value);
 // Calls the destructor of every non-zero value of the calling thread and frees the entries.
 void pthread_delspecific();

@@ -75,6 +75,8 @@ TEST_F(PosixThreadsTest, ErrorTable) {
         {"mutex_trylock(free)", [&] { return pthread_mutex_trylock(&free_mutex); }, 0, kUntouched},
         {"getspecific(never set)", [&] { return pthread_getspecific(never_set, &value); }, -1,
          EINVAL},
+        {"key_create(null)", [] { return pthread_key_create(nullptr, nullptr); }, -1, EINVAL},
+        {"setspecific(null key)", [] { return pthread_setspecific(nullptr, nullptr); }, -1, EINVAL},
         {"yield(0)", [] { return pthread_yield(nullptr); }, 0, kUntouched},
         {"yield(1)", [] { return pthread_yield(reinterpret_cast<any_t>(1)); }, -1, kUntouched},
     };
