@@ -12,7 +12,7 @@
 // conditions belong to whoever declares them; a zero-initialised one is ready to use, unlocked
 // and without waiters. Queues and wait queues hold their elements without owning them.
 //
-// Every declaration says whether the call can switch to another thread.
+// Every declaration that can switch to another thread says so; the others never switch.
 #pragma once
 
 #include <cstddef>

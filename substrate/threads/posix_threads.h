@@ -9,7 +9,8 @@
 // Ownership: a key record is never freed; the per-thread values of a key are entries on the
 // calling thread's list (cthread_data), released when the thread's function returns, at
 // pthread_exit and by pthread_delspecific. A once control and every mutex or condition belong
-// to the caller; zero-initialised ones are ready to use.
+// to the caller; zero-initialised ones are ready to use. Calls whose comment does not say they
+// switch never switch threads.
 #pragma once
 
 #include "substrate/threads/cthreads.h"

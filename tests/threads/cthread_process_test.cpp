@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -206,6 +207,36 @@ TEST_F(CthreadProcessTest, NoMemoryForAStackEndsWithStatusTwo) {
 TEST_F(CthreadProcessTest, NotImplementedWritesItsMessageAndAborts) {
     EXPECT_EXIT(pthread_Not_Implemented(), testing::KilledBySignal(SIGABRT),
                 "^pthread function not implemented\n$");
+}
+
+any_t sleep_forever(any_t) {
+    static condition never = {};
+    static mutex m = {};
+    cthread_mutex_lock(&m);
+    cthread_condition_wait(&never, &m);
+    return nullptr;
+}
+
+any_t add_one(any_t n) {
+    return word(reinterpret_cast<std::intptr_t>(n) + 1);
+}
+
+void reinit_with_a_sleeping_thread() {
+    cthread_init();
+    cthread_fork(sleep_forever, nullptr);
+    cthread_yield(); // it takes its cproc and sleeps
+    cthread_reinit();
+    if (cthread_procs() != 1 || std::string(cthread_name(cthread_self())) != "main")
+        _exit(10);
+    if (!(cthread_self()->flags & CT_MAIN) || cproc_count() != 1)
+        _exit(11);
+    if (cthread_join(cthread_fork(add_one, word(41))) != word(42))
+        _exit(12);
+    _exit(0); // the abandoned records are not the leak checker's business here
+}
+
+TEST_F(CthreadProcessTest, ReinitMakesTheCallerMainOfAFreshSubstrate) {
+    EXPECT_EXIT(reinit_with_a_sleeping_thread(), testing::ExitedWithCode(0), "");
 }
 
 // Kept reachable for the leak checker: key records live as long as the process.
