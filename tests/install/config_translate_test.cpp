@@ -156,6 +156,8 @@ TEST_F(TranslateTest, InstallPasswordGoesInAsOneQuotedWord) {
     ShellRun run = runShell(std::string(command.chars()) + "\nprintf '%s' \"$PW\"\n");
     EXPECT_EQ("it's a secret\nit's a secret", run.out);
 
+    EXPECT_EQ(std::string::npos, std::string(argInfo.config.dump().chars()).find("secret"));
+    EXPECT_EQ(std::string::npos, std::string(ip.dump().chars()).find("secret"));
     EXPECT_EQ(argInfo.config.translate(nullptr, "[@IP@]", false), "[]");
     argInfo.installPassword = "";
     EXPECT_EQ(translate(nullptr, "[@IP@]"), "[]");
