@@ -109,8 +109,10 @@ void BM_RshClient(benchmark::State& state) {
 
 BENCHMARK(BM_CommandOnHost_Local)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Popen_Local)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_CommandOnHost_Rsh)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_RshClient)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// One pass each: every rsh command takes two reserved ports (512 to 1023), which stay in
+// TIME_WAIT for a minute, so a longer run would measure port exhaustion.
+BENCHMARK(BM_CommandOnHost_Rsh)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RshClient)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Keeps each benchmark's real time per iteration for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -118,7 +120,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (!run.error_occurred && run.iterations > 0)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+                seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }

@@ -1,6 +1,8 @@
 // install/CommandExecutionPump.cpp: the poll() loop behind every command run on a host.
 #include "install/CommandExecutionPump.h"
 
+#include "install/CommandStarter.h"
+
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -36,8 +38,8 @@ struct OutputStream {
     std::string* text;
     bool open;
 
-    void readOnce(std::ostream& log, char* buffer) {
-        ssize_t n = read(fd, buffer, kReadSize);
+    void readOnce(int kind, std::ostream& log, char* buffer) {
+        ssize_t n = my_read(kind, fd, buffer, kReadSize);
         if (n > 0) {
             text->append(buffer, static_cast<size_t>(n));
             log << name << " read " << n << " bytes." << std::endl;
@@ -61,7 +63,7 @@ void closeCommandInput(int kind, int fd) {
     if (kind == TRANSPORT_REMOTE)
         shutdown(fd, SHUT_WR);
     else
-        close(fd);
+        my_close(kind, fd);
 }
 
 CommandPump::CommandPump(std::ostream& log) : log_(log), clock_(monotonicSeconds) {}
@@ -124,7 +126,7 @@ void CommandPump::run(const CommandDescriptors& fds, InputFeed& feed, std::strin
         }
 
         if (ready > 0 && inputSlot >= 0 && polls[inputSlot].revents != 0) {
-            ssize_t written = write(fds.in, pending, pendingLength);
+            ssize_t written = my_write(fds.kind, fds.in, pending, pendingLength);
             if (written > 0) {
                 pending += written;
                 pendingLength -= static_cast<size_t>(written);
@@ -137,7 +139,7 @@ void CommandPump::run(const CommandDescriptors& fds, InputFeed& feed, std::strin
         }
         for (int i = 0; i < 2; ++i) {
             if (ready > 0 && streamSlot[i] >= 0 && polls[streamSlot[i]].revents != 0)
-                streams[i].readOnce(log_, buffer);
+                streams[i].readOnce(fds.kind, log_, buffer);
         }
 
         if (polled_ && (inputOpen || streams[0].open || streams[1].open)) {
@@ -154,7 +156,7 @@ void CommandPump::run(const CommandDescriptors& fds, InputFeed& feed, std::strin
         closeCommandInput(fds.kind, fds.in);
     // A remote command's input is its output socket, which is closed here once.
     if (fds.out >= 0)
-        close(fds.out);
+        my_close(fds.kind, fds.out);
     if (fds.err >= 0 && fds.err != fds.out)
-        close(fds.err);
+        my_close(fds.kind, fds.err);
 }

@@ -1,10 +1,13 @@
-// install/CommandStarterLocal.cpp: forking "/bin/sh -c" behind three pipes.
+// install/CommandStarterLocal.cpp: starting "/bin/sh -c" behind three pipes.
 #include "install/CommandStarterLocal.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -15,13 +18,6 @@ void closeAll(int (&pipes)[3][2]) {
                 close(fd);
         }
     }
-}
-
-// In the child: makes fd the standard descriptor target, inherited across exec.
-int moveTo(int fd, int target) {
-    if (fd == target)
-        return fcntl(fd, F_SETFD, 0);
-    return dup2(fd, target);
 }
 
 } // namespace
@@ -36,19 +32,22 @@ LocalSpawnFailure spawnLocalShell(const char* command, CommandDescriptors& fds, 
             return SPAWN_PIPE_FAILED;
         }
     }
-    pid_t pid = fork();
-    if (pid < 0) {
-        error = errno;
+    // posix_spawn forks without copying our address space and then executes the shell; the
+    // child gets the pipes as 0, 1 and 2, and the close-on-exec originals go at the exec.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipes[0][0], 0);
+    posix_spawn_file_actions_adddup2(&actions, pipes[1][1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipes[2][1], 2);
+    char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
+                    const_cast<char*>(command), nullptr};
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        error = spawned;
         closeAll(pipes);
         return SPAWN_FORK_FAILED;
-    }
-    if (pid == 0) {
-        // Only async-signal-safe calls from here on; never return into the installer.
-        if (moveTo(pipes[0][0], 0) < 0 || moveTo(pipes[1][1], 1) < 0 || moveTo(pipes[2][1], 2) < 0)
-            _exit(127);
-        // The originals are close-on-exec; the duplicates 0, 1 and 2 are not.
-        execl("/bin/sh", "/bin/sh", "-c", command, static_cast<char*>(nullptr));
-        _exit(127);
     }
     close(pipes[0][0]);
     close(pipes[1][1]);
