@@ -74,6 +74,15 @@ TEST_F(CommandOnHostTest, OutputBetweenTheMarkers) {
     }
 }
 
+TEST_F(CommandOnHostTest, LocalHostIgnoresAccessAndPassword) {
+    Str output, error;
+    commandOnHost(localName(), genericRemoteWrapper("echo local"), ACCESS_ROOT_PASSWORD, "pw", "",
+                  output, error, InstallHost::INPUT_STRING);
+    EXPECT_EQ("local\n", text(output));
+    EXPECT_EQ("", failuresText());
+    EXPECT_FALSE(logged("rexec port is"));
+}
+
 TEST_F(CommandOnHostTest, EmptyDefaultPathBreaksTheCommandAndIsLogged) {
     argInfo.config = Configuration("generic Cat\n/bin/cat\n%%\n");
     EXPECT_EQ("", run("echo abc"));

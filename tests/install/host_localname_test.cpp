@@ -30,6 +30,8 @@ TEST_F(LocalNameTest, ConfiguredNameOverridesTheSystemsName) {
     commandOnHost("the-installer", genericRemoteWrapper("echo here"), ACCESS_DEFAULT, nullptr, "",
                   output, error, InstallHost::INPUT_STRING);
     EXPECT_STREQ("here\n", output.chars());
+    EXPECT_TRUE(logged("executing following command #1 on the-installer:\n"))
+        << "the first command of the run is number 1";
 }
 
 } // namespace

@@ -98,6 +98,16 @@ TEST_F(RemoteCommandTest, IdentifiesTheTestHostsOverBothServices) {
     EXPECT_EQ(password(), text(viaRexec->password()));
 }
 
+TEST_F(RemoteCommandTest, PipeInputStreamsIntoARemoteCommand) {
+    TESTHOSTS_REQUIRE();
+    Str output, error;
+    commandOnHost(hostA().c_str(), genericRemoteWrapper("wc -c | tr -d ' '"), ACCESS_TRUSTED_HOST,
+                  "", "head -c 1048576 /dev/zero", output, error, InstallHost::INPUT_PIPE);
+    EXPECT_EQ("1048576\n", text(output));
+    EXPECT_EQ("", text(error));
+    EXPECT_EQ(2, std::count(shown.begin(), shown.end(), ">")) << "64 chunks: marks at 31 and 62";
+}
+
 class RemoteFilesTest : public RemoteCommandTest {
 protected:
     void SetUp() override {
