@@ -1,0 +1,104 @@
+// OperationInfo.h: a parsed install index (.IND): the platform's, a product's or a
+// patch's description, revision, dependencies, file packages, scripts and dialog items,
+// with the lookups the planning engine asks and the catalog form that registration
+// stores.
+//
+// A value type: every list and string is owned and copied member by member. Reading
+// `id`, `fp`, `script` and `gui` lines also adds install types to the shared install-type
+// table, which outlives every index.
+//
+// The index file is a text of lines "TAG:keyword:field:field...". Every ':' ends a
+// field; text after the last ':' is one more field when not empty; a line has at most
+// kIndexFields fields. The first line with a non-empty tag fixes the product tag, and
+// lines of any other tag are skipped silently.
+#pragma once
+
+#include "foundation/Array.h"
+#include "foundation/Str.h"
+#include "install/FilePack.h"
+#include "install/GuiItem.h"
+#include "install/Script.h"
+
+#include <iosfwd>
+
+// The most fields of one index line, tag and keyword included. The records' constructors
+// receive an array of this many strings, the fields a line does not reach left empty.
+enum { kIndexFields = 12 };
+
+class OperationInfo {
+public:
+    // The empty, invalid index.
+    OperationInfo();
+
+    // Reads the index `name` (".IND" appended unless present) from the run's media and
+    // parses it. Invalid (IsValid() == 0) when the media has no host object or the file
+    // is missing, unreadable or empty.
+    explicit OperationInfo(const Str& name);
+
+    // Parses index text held in memory for the product `tag`; indexPath() is then
+    // "in-memory". Nothing in the server installer reads an index this way.
+    OperationInfo(const char* text, const Str& tag);
+
+    // Reads lines until the stream ends and adds what they declare to this index. A line
+    // longer than the historical 399 characters is read whole (with a debug-log line); a
+    // line of more than kIndexFields fields is skipped with a debug-log line.
+    void parse(std::istream& in);
+
+    int IsValid() const { return valid_; }
+    const Str& productName() const { return productName_; }
+    const Str& description() const { return description_; }
+    const Str& revision() const { return revision_; }
+    const Str& indexPath() const { return indexPath_; }
+    const Str& patchProductName() const { return patchProductName_; }
+    const Str& infoObject() const { return infoObject_; }
+    const Array<Str>& dependsOn() const { return dependsOn_; }
+    const Array<Str>& patchIds() const { return patchIds_; }
+    const Array<GuiItem>& guiItems() const { return guiItems_; }
+    const Array<FilePack>& filePacks() const { return filePacks_; }
+    const Array<Script>& scripts() const { return scripts_; }
+    const int& pcInstall() const { return pcInstall_; }
+
+    void setInfoObject(const char* info);
+
+    // The first file pack of `type` that suits `arch`: of kind unique or generic, or
+    // architecture specific for exactly `arch`. Nothing: the empty file pack.
+    const FilePack& filePack(InstallType type, const Str& arch) const;
+    // The same over the scripts; nothing: the empty script.
+    const Script& script(InstallType type, const Str& arch) const;
+    // The kind of filePack(), or of script() when there is no file pack; DIST_INVALID
+    // when neither exists.
+    DistKind kind(InstallType type, const Str& arch) const;
+
+    // The whole index as index text: description, revision, patch_for, depends and
+    // patch_id lines, then an `id` line for every install type the run knows, then the
+    // fp, script and gui lines. Reading it back gives the same entries, except that the
+    // depends and patch_id lists come back reversed and upgrade/pc_install are gone.
+    Str catalog() const;
+
+private:
+    void addLine(const Str* f, int count);
+    void addGuiItem(const GuiItem& item);
+    void declareInstallType(const Str* f);
+
+    Array<FilePack> filePacks_;
+    Array<Script> scripts_;
+    Array<GuiItem> guiItems_;
+    Array<Str> dependsOn_;
+    Array<Str> patchIds_;
+    Str productName_;
+    Str description_;
+    Str revision_;
+    Str indexPath_;
+    Str patchProductName_;
+    Str infoObject_;
+    int valid_;
+    int pcInstall_;
+};
+
+// A valid index: "Dump of OperationInfo TAG(description)\n\t<n> media packets total.\n";
+// an invalid one: "Bogus OperationInfo!!!\n".
+std::ostream& operator<<(std::ostream& os, const OperationInfo& info);
+
+// Splits one index line at ':' into at most `max` fields (the rest of `fields` is left
+// as it is) and returns how many fields the line has, which may be more than `max`.
+int splitIndexLine(const Str& line, Str* fields, int max);
