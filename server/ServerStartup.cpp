@@ -1,0 +1,143 @@
+// ServerStartup.cpp: privilege check, debug log, runtime initialisation, command line,
+// index check and snapshot of the server installer's start-up.
+#include "server/ServerStartup.h"
+
+#include "install/Args.h"
+#include "install/ConfigData.h"
+#include "install/DebugLog.h"
+#include "install/OutsideValues.h"
+#include "install/ShellWord.h"
+#include "platform/krx.h"
+#include "server/SavedArgs.h"
+#include "substrate/threads/posix_threads.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char* svrinst_gui_usage =
+    "Usage: svrinst_gui -c <cdrom-path> [<optional-flags>] [<optional-variables>]\n"
+    " <optional-flags>:\n"
+    "    -a <server-name>\n"
+    "    -i <install-index-file>\n"
+    "    -p <path-prefix>[!]\n"
+    "    -z <variable-file>\n"
+    "    -Z <variable-entry>\n"
+    " <optional-variables>: take the form: <variable id from index file>=<value>\n"
+    "    BIN=<binaries-directory>\n"
+    "    LIB=<libraries-directory>\n"
+    "    ZEVDB=<server-database-directory>\n"
+    "    MAN=<man-page-directory>\n"
+    "    APPD=<X11-app-defaults-directory>\n"
+    "    CAT=<message-catalog-directory>\n"
+    "    RN=<region-name>\n";
+
+namespace {
+
+const char kDebugLogPath[] = "/tmp/kestal.sinstall";
+const long kThreadStackSize = 65536;
+
+void goOnWithoutLog(const char* path, const char* reason) {
+    std::fprintf(stderr, "can't use the debug log %s: %s; going on without it\n", path, reason);
+}
+
+} // namespace
+
+void serverGuiUsage() {
+    std::fprintf(stderr, "%s\n", svrinst_gui_usage);
+    std::exit(2);
+}
+
+void refuseUnlessRoot() {
+    if (geteuid() == 0)
+        return;
+    std::fputs("Error: you must be root to run server install.\n", stderr);
+    const char* ignore = std::getenv("IgnoreRoot");
+    if (!ignore || !*ignore)
+        std::exit(-1);
+}
+
+bool openDebugLogAt(const char* path) {
+    // O_NONBLOCK keeps a FIFO planted at the path from stalling the start-up.
+    int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0664);
+    if (fd < 0) {
+        goOnWithoutLog(path, std::strerror(errno));
+        return false;
+    }
+    struct stat st;
+    const char* refusal = nullptr;
+    if (fstat(fd, &st) != 0)
+        refusal = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        refusal = "not a regular file";
+    else if (st.st_uid != geteuid())
+        refusal = "owned by another user";
+    else if (st.st_nlink != 1)
+        refusal = "the file has further links";
+    else if (fcntl(fd, F_SETFL, 0) != 0 || ftruncate(fd, 0) != 0)
+        refusal = std::strerror(errno);
+    if (refusal) {
+        close(fd);
+        goOnWithoutLog(path, refusal);
+        return false;
+    }
+    dbFile.attachFd(fd);
+    return true;
+}
+
+void openDebugLog() {
+    openDebugLogAt(kDebugLogPath);
+}
+
+void initialiseRuntime() {
+    krx_init_record initRecord;
+    const krx_type_repository* repositories[] = {
+        &KRX_SysAdmin_type_repository, &_imp_KRX_SysAdmin_type_repository, &type_repository_null};
+    krx_init(&initRecord, repositories);
+    krx_client_init();
+    kbs_init();
+    substrate::pthread_attr_setstacksize(&substrate::pthread_attr_default, kThreadStackSize);
+}
+
+namespace {
+
+// Host names, install-type locations and the media path (through @CDROM@) go into shell
+// text that runs as root; values that could change what the shell does end the start-up
+// (status 2).
+void refuseUnsafeValues() {
+    Array<Str> refusals = refusedOutsideValues();
+    if (!isShellSafeValue(argInfo.media.host()))
+        refusals.put(refusedValueMessage(Str("the media host name"), argInfo.media.host()));
+    if (!isShellSafeValue(argInfo.media.path()))
+        refusals.put(refusedValueMessage(Str("the media path"), argInfo.media.path()));
+    if (refusals.empty())
+        return;
+    for (int i = 0; i < refusals.length(); ++i) {
+        dbFile << refusals[i] << std::endl;
+        std::fprintf(stderr, "%s\n", refusals[i].chars());
+    }
+    std::exit(2);
+}
+
+} // namespace
+
+char** prepareServerInstall(int argc, char** argv, int* count) {
+    argInfo.phase = PHASE_SERVER;
+    argInfo.extraValue = 5;
+    argInfo.config.addData(config_data);
+
+    *count = 0;
+    char** items = BuildUpArgs(argc, argv, count);
+    refuseUnsafeValues();
+
+    if (!argInfo.platformIndex.IsValid()) {
+        std::fputs("Error: no valid index file found in cdrom directory.\n", stderr);
+        serverGuiUsage();
+    }
+    savedArgInfo.snapshot(argInfo);
+    return items;
+}

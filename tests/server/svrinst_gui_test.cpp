@@ -1,0 +1,267 @@
+// svrinst_gui_test.cpp: the installer program's start-up, run as a real process.
+//
+// Every run happens in a private mount namespace with a fresh /tmp, so the debug log
+// "/tmp/kestal.sinstall" of one run never meets another's, nor the machine's own /tmp.
+// Runs as another user go through setpriv. Both need root; without it the tests skip,
+// except under CI=true, where they fail.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const std::string kSource = SVRINST_SOURCE_DIR;
+const std::string kProgram = std::string(SVRINST_BINARY_DIR) + "/server/svrinst_gui";
+const std::string kSample = kSource + "/media/sample";
+const std::string kLinuxCfg = kSource + "/config/linux.cfg";
+
+bool inCI() {
+    const char* ci = std::getenv("CI");
+    return ci && std::strcmp(ci, "true") == 0;
+}
+
+#define REQUIRE_ROOT()                                                                             \
+    do {                                                                                           \
+        if (geteuid() != 0) {                                                                      \
+            if (inCI())                                                                            \
+                FAIL() << "these tests need root (private mount namespaces) in CI";                \
+            GTEST_SKIP() << "needs root for a private mount namespace";                            \
+        }                                                                                          \
+    } while (0)
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Single-quotes a word for /bin/sh.
+std::string shellWord(const std::string& word) {
+    std::string out = "'";
+    for (char c : word) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+    std::string log;     // /tmp/kestal.sinstall after the run
+    std::string logKind; // "file", "link", "none"
+    std::string extra;   // what `after` printed
+};
+
+struct Launch {
+    explicit Launch(std::vector<std::string> a) : args(std::move(a)) {}
+    std::vector<std::string> args;
+    std::string env; // assignments put in front of the program
+    bool asNobody = false;
+    std::string before; // shell run inside the namespace before the program
+    std::string after;  // shell run after it; its output lands in Outcome::extra
+};
+
+Outcome launch(const Launch& l) {
+    // The results go outside /tmp, which the namespace's own tmpfs hides.
+    std::string pattern = std::string(SVRINST_BINARY_DIR) + "/svrinst-gui-test-XXXXXX";
+    std::vector<char> dir(pattern.begin(), pattern.end());
+    dir.push_back('\0');
+    if (!mkdtemp(dir.data()))
+        return {};
+    std::string res = dir.data();
+    std::string command = kProgram;
+    for (const std::string& a : l.args)
+        command += " " + shellWord(a);
+    if (l.asNobody)
+        command = "setpriv --reuid=65534 --regid=65534 --clear-groups " + command;
+    if (!l.env.empty())
+        command = "env " + l.env + " " + command;
+    std::string script =
+        "mount -t tmpfs -o mode=1777 tmpfs /tmp || exit 99\n" + l.before + "\n" + command + " >" +
+        res + "/out 2>" + res + "/err </dev/null\n" + "echo $? >" + res + "/status\n" +
+        "if [ -L /tmp/kestal.sinstall ]; then echo link; "
+        "elif [ -f /tmp/kestal.sinstall ]; then echo file; cat /tmp/kestal.sinstall "
+        ">" +
+        res + "/log; else echo none; fi >" + res + "/kind\n" + "{ " +
+        (l.after.empty() ? ":" : l.after) + "; } >" + res + "/extra 2>&1\n";
+    std::string shell = "unshare -m --propagation private sh -c " + shellWord(script);
+    Outcome o;
+    int rc = std::system(shell.c_str());
+    (void)rc;
+    o.status = std::atoi(slurp(res + "/status").c_str());
+    o.out = slurp(res + "/out");
+    o.err = slurp(res + "/err");
+    o.log = slurp(res + "/log");
+    std::string kind = slurp(res + "/kind");
+    o.logKind = kind.substr(0, kind.find('\n'));
+    o.extra = slurp(res + "/extra");
+    std::system(("rm -rf " + shellWord(res)).c_str());
+    return o;
+}
+
+const char kUsage[] =
+    "Usage: svrinst_gui -c <cdrom-path> [<optional-flags>] [<optional-variables>]\n"
+    " <optional-flags>:\n"
+    "    -a <server-name>\n"
+    "    -i <install-index-file>\n"
+    "    -p <path-prefix>[!]\n"
+    "    -z <variable-file>\n"
+    "    -Z <variable-entry>\n"
+    " <optional-variables>: take the form: <variable id from index file>=<value>\n"
+    "    BIN=<binaries-directory>\n"
+    "    LIB=<libraries-directory>\n"
+    "    ZEVDB=<server-database-directory>\n"
+    "    MAN=<man-page-directory>\n"
+    "    APPD=<X11-app-defaults-directory>\n"
+    "    CAT=<message-catalog-directory>\n"
+    "    RN=<region-name>\n"
+    "\n";
+
+const char kRootError[] = "Error: you must be root to run server install.\n";
+
+TEST(SvrinstGuiTest, ReadsTheSampleMediaAndBuildsTheItemVector) {
+    REQUIRE_ROOT();
+    Outcome o = launch(Launch({"-Z", kLinuxCfg, "-c", kSample}));
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.logKind, "file");
+    EXPECT_NE(o.log.find("item argument 0: svrinst_gui\n"), std::string::npos) << o.log;
+    EXPECT_NE(o.log.find("item argument 4: -GIP:Installation password::1\n"), std::string::npos)
+        << o.log;
+    EXPECT_NE(o.log.find("item argument 11: -SCreatePaths:Create directories if missing:1:1\n"),
+              std::string::npos)
+        << o.log;
+    EXPECT_EQ(o.log.find("item argument 12:"), std::string::npos);
+}
+
+TEST(SvrinstGuiTest, WithoutMediaPrintsTheIndexMessageAndTheUsage) {
+    REQUIRE_ROOT();
+    Outcome o = launch(Launch({"-Z", kLinuxCfg}));
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err,
+              std::string("Error: no valid index file found in cdrom directory.\n") + kUsage);
+    EXPECT_EQ(o.out, "");
+}
+
+TEST(SvrinstGuiTest, NotRoot) {
+    REQUIRE_ROOT();
+    struct Case {
+        const char* why;
+        std::string env;
+        int status;
+    };
+    for (const Case& c : {Case{"IgnoreRoot unset", "-u IgnoreRoot", 255},
+                          Case{"IgnoreRoot empty", "IgnoreRoot=", 255},
+                          Case{"IgnoreRoot set", "IgnoreRoot=1", 0}}) {
+        SCOPED_TRACE(c.why);
+        Launch l({"-Z", kLinuxCfg, "-c", kSample});
+        l.env = c.env;
+        l.asNobody = true;
+        Outcome o = launch(l);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.err, kRootError);
+        if (c.status == 0) {
+            EXPECT_NE(o.log.find("item argument 11:"), std::string::npos) << o.log;
+        }
+    }
+}
+
+TEST(SvrinstGuiTest, InvalidNamedIndexEndsWithMessage149) {
+    REQUIRE_ROOT();
+    Outcome o = launch(Launch({"-Z", kLinuxCfg, "-c", kSample, "-i", "NOSUCH"}));
+    EXPECT_NE(o.status, 0);
+    EXPECT_NE(o.err.find("Could not find a valid installation index file ("), std::string::npos)
+        << o.err;
+    EXPECT_NE(o.err.find(kSample + "/NOSUCH.IND)"), std::string::npos) << o.err;
+    EXPECT_EQ(o.log.find("item argument"), std::string::npos);
+}
+
+TEST(SvrinstGuiTest, RefusesValuesThatWouldChangeShellCommands) {
+    REQUIRE_ROOT();
+    struct Case {
+        std::vector<std::string> more;
+        std::string message;
+    };
+    for (const Case& c :
+         {Case{{"BIN=/opt/x;reboot"}, "Error: refusing `/opt/x;reboot' as the location of BIN"},
+          Case{{"ZEV_NAME=$(id)"}, "Error: refusing `$(id)' as the location of ZEV_NAME"},
+          Case{{"-a", "a b"}, "Error: refusing `a b' as the server host name"}}) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args = {"-Z", kLinuxCfg};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        args.insert(args.begin() + 2, {"-c", kSample});
+        Outcome o = launch(Launch(args));
+        EXPECT_EQ(o.status, 2);
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_EQ(o.log.find("item argument"), std::string::npos);
+    }
+}
+
+TEST(SvrinstGuiTest, DebugLogIsTruncatedAtEveryStart) {
+    REQUIRE_ROOT();
+    Launch l({"-Z", kLinuxCfg, "-c", kSample});
+    l.before = "echo stale-line-from-an-earlier-run >/tmp/kestal.sinstall";
+    l.after = "stat -c %a /tmp/kestal.sinstall";
+    Outcome o = launch(l);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.log.find("stale-line"), std::string::npos);
+    EXPECT_NE(o.log.find("item argument 0:"), std::string::npos);
+}
+
+TEST(SvrinstGuiTest, NewDebugLogHasMode0664LessTheUmask) {
+    REQUIRE_ROOT();
+    Launch l({"-Z", kLinuxCfg, "-c", kSample});
+    l.before = "umask 002";
+    l.after = "stat -c %a /tmp/kestal.sinstall";
+    Outcome o = launch(l);
+    EXPECT_EQ(o.extra, "664\n");
+}
+
+TEST(SvrinstGuiTest, DebugLogThatIsNotAPlainFileOfOursIsLeftAlone) {
+    REQUIRE_ROOT();
+    struct Case {
+        const char* why;
+        const char* before;
+        const char* after;
+        const char* want; // what `after` prints
+    };
+    for (const Case& c :
+         {Case{"symbolic link", "echo keep >/tmp/target; ln -s /tmp/target /tmp/kestal.sinstall",
+               "cat /tmp/target", "keep\n"},
+          Case{"dangling link", "ln -s /tmp/created /tmp/kestal.sinstall",
+               "test -e /tmp/created && echo created || echo absent", "absent\n"},
+          Case{"hard link", "echo keep >/tmp/target; ln /tmp/target /tmp/kestal.sinstall",
+               "cat /tmp/target", "keep\n"},
+          Case{"fifo", "mkfifo /tmp/kestal.sinstall", "test -p /tmp/kestal.sinstall && echo fifo",
+               "fifo\n"},
+          Case{"another user's file",
+               "echo keep >/tmp/kestal.sinstall; chown 65534 /tmp/kestal.sinstall",
+               "cat /tmp/kestal.sinstall", "keep\n"}}) {
+        SCOPED_TRACE(c.why);
+        Launch l({"-Z", kLinuxCfg, "-c", kSample});
+        l.before = c.before;
+        l.after = c.after;
+        Outcome o = launch(l);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.extra, c.want);
+        EXPECT_NE(o.err.find("can't use the debug log /tmp/kestal.sinstall: "), std::string::npos)
+            << o.err;
+        EXPECT_NE(o.err.find("; going on without it\n"), std::string::npos);
+    }
+}
+
+} // namespace
