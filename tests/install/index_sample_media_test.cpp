@@ -1,0 +1,67 @@
+// index_sample_media_test.cpp: the sample media tree in the repository: every file package
+// its index names is there with its description, and the committed packages are what
+// make-packages builds from their sources.
+#include "install/OperationInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string kSample = std::string(SVRINST_SOURCE_DIR) + "/media/sample";
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool isFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+TEST(SampleMediaTest, EveryIndexedPackageIsATarArchiveWithADescription) {
+    OperationInfo index(slurp(kSample + "/KRX.IND").c_str(), Str("KRX"));
+    ASSERT_EQ(index.filePacks().length(), 7);
+    for (int i = 0; i < index.filePacks().length(); ++i) {
+        int n = index.filePacks()[i].fileNo();
+        SCOPED_TRACE(n);
+        std::string package = kSample + "/FILE" + std::to_string(n) + ".PKT";
+        ASSERT_TRUE(isFile(package));
+        EXPECT_TRUE(isFile(kSample + "/CFG/FILE" + std::to_string(n) + ".CFG"));
+        std::string list = "tar tf '" + package + "' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(list.c_str()), 0) << package << " is no tar archive";
+        std::string present = index.filePacks()[i].presentIfInstalled().chars();
+        if (!present.empty()) {
+            std::string find = "tar tf '" + package + "' | grep -qx './" + present + "'";
+            EXPECT_EQ(std::system(find.c_str()), 0) << present << " missing from " << package;
+        }
+    }
+}
+
+TEST(SampleMediaTest, CommittedPackagesAreRebuiltByteForByte) {
+    char dir[] = "/tmp/svrinst-sample-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    std::string copy = std::string(dir) + "/sample";
+    std::string command = "cp -R '" + kSample + "' '" + copy + "' && rm -f '" + copy +
+                          "'/FILE*.PKT '" + copy + "'/CFG/* && '" + copy + "/make-packages'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (int n = 1; n <= 7; ++n) {
+        SCOPED_TRACE(n);
+        std::string package = "/FILE" + std::to_string(n) + ".PKT";
+        std::string description = "/CFG/FILE" + std::to_string(n) + ".CFG";
+        EXPECT_EQ(slurp(copy + package), slurp(kSample + package));
+        EXPECT_EQ(slurp(copy + description), slurp(kSample + description));
+    }
+    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+}
+
+} // namespace
