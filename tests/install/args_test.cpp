@@ -346,4 +346,29 @@ TEST_F(SeedFileTest, ManyGuiItemsAllReachTheVector) {
     EXPECT_EQ(r.items[150], "-LMANY149:::");
 }
 
+TEST_F(SeedFileTest, ProductPhaseReadsTheProductIndex) {
+    char dir[] = "/tmp/svrinst-product-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    std::string index = std::string(dir) + "/PRD.IND";
+    std::ofstream(index) << "PRD:description:a product\nPRD:pc_install\n"
+                            "PRD:fp:PRDT:generic::1:1\nPRD:gui:L:PRDT:product:\n"
+                            "PRD:gui:L:PRDT:server:\n";
+    argInfo.phase = PHASE_PRODUCT;
+    ArgsRun r = run({"-a", "ignored", "-Z", kLinuxCfg, "-c", dir, "-Q", "PRD,rest"});
+    EXPECT_FALSE(r.raised) << r.err;
+    EXPECT_TRUE(argInfo.productIndex.IsValid());
+    EXPECT_FALSE(argInfo.platformIndex.IsValid()); // no platform index outside its phases
+    EXPECT_TRUE(argInfo.host.empty());
+    EXPECT_NE(r.log.find("Don't pass -a ignored\n"), std::string::npos) << r.log;
+    std::vector<std::string> want = {"svrinst_gui", "-P", "-LPRDT:::"};
+    EXPECT_EQ(r.items, want);
+
+    ArgsRun trailingComma = run({"-Z", kLinuxCfg, "-c", dir, "-Q", "PRD,"}); // reads "PRD,.IND"
+    EXPECT_TRUE(trailingComma.raised);
+    argInfo.phase = PHASE_SERVER;
+    argInfo.productIndex = OperationInfo();
+    unlink(index.c_str());
+    rmdir(dir);
+}
+
 } // namespace

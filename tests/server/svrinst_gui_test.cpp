@@ -23,6 +23,10 @@ const std::string kSource = SVRINST_SOURCE_DIR;
 const std::string kProgram = std::string(SVRINST_BINARY_DIR) + "/server/svrinst_gui";
 const std::string kSample = kSource + "/media/sample";
 const std::string kLinuxCfg = kSource + "/config/linux.cfg";
+// Copies that runs as nobody use, inside the private /tmp.
+const std::string kNobodyProgram = "/tmp/run/svrinst_gui";
+const std::string kNobodySample = "/tmp/run/sample";
+const std::string kNobodyLinuxCfg = "/tmp/run/linux.cfg";
 
 bool inCI() {
     const char* ci = std::getenv("CI");
@@ -83,21 +87,29 @@ Outcome launch(const Launch& l) {
     if (!mkdtemp(dir.data()))
         return {};
     std::string res = dir.data();
-    std::string command = kProgram;
+    std::string command = l.asNobody ? kNobodyProgram : kProgram;
     for (const std::string& a : l.args)
         command += " " + shellWord(a);
-    if (l.asNobody)
+    std::string prepare;
+    if (l.asNobody) {
+        // The checkout may be closed to other users: give the program, the configuration
+        // and the media to nobody in the private /tmp.
+        prepare = "mkdir /tmp/run && cp " + shellWord(kProgram) + " " + kNobodyProgram + " && cp " +
+                  shellWord(kLinuxCfg) + " " + kNobodyLinuxCfg + " && cp -R " + shellWord(kSample) +
+                  " " + kNobodySample + " && chmod -R a+rX /tmp/run || exit 98\n";
         command = "setpriv --reuid=65534 --regid=65534 --clear-groups " + command;
+    }
     if (!l.env.empty())
         command = "env " + l.env + " " + command;
-    std::string script =
-        "mount -t tmpfs -o mode=1777 tmpfs /tmp || exit 99\n" + l.before + "\n" + command + " >" +
-        res + "/out 2>" + res + "/err </dev/null\n" + "echo $? >" + res + "/status\n" +
-        "if [ -L /tmp/kestal.sinstall ]; then echo link; "
-        "elif [ -f /tmp/kestal.sinstall ]; then echo file; cat /tmp/kestal.sinstall "
-        ">" +
-        res + "/log; else echo none; fi >" + res + "/kind\n" + "{ " +
-        (l.after.empty() ? ":" : l.after) + "; } >" + res + "/extra 2>&1\n";
+    std::string script = "mount -t tmpfs -o mode=1777 tmpfs /tmp || exit 99\n";
+    script += prepare + l.before + "\n";
+    script += command + " >" + res + "/out 2>" + res + "/err </dev/null\n";
+    script += "echo $? >" + res + "/status\n";
+    script += "if [ -L /tmp/kestal.sinstall ]; then echo link; "
+              "elif [ -f /tmp/kestal.sinstall ]; then echo file; cat /tmp/kestal.sinstall >" +
+              res + "/log; else echo none; fi >" + res + "/kind\n";
+    script +=
+        "{ " + (l.after.empty() ? std::string(":") : l.after) + "; } >" + res + "/extra 2>&1\n";
     std::string shell = "unshare -m --propagation private sh -c " + shellWord(script);
     Outcome o;
     int rc = std::system(shell.c_str());
@@ -168,7 +180,7 @@ TEST(SvrinstGuiTest, NotRoot) {
                           Case{"IgnoreRoot empty", "IgnoreRoot=", 255},
                           Case{"IgnoreRoot set", "IgnoreRoot=1", 0}}) {
         SCOPED_TRACE(c.why);
-        Launch l({"-Z", kLinuxCfg, "-c", kSample});
+        Launch l({"-Z", kNobodyLinuxCfg, "-c", kNobodySample});
         l.env = c.env;
         l.asNobody = true;
         Outcome o = launch(l);
