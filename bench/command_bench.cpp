@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -45,24 +47,66 @@ std::string readAll(FILE* stream) {
     return text;
 }
 
+bool engineOnce(const char* host, const Str& wrapped) {
+    Str output, error;
+    commandOnHost(host, wrapped, ACCESS_TRUSTED_HOST, "", "", output, error,
+                  InstallHost::INPUT_STRING);
+    return output == "hello\n";
+}
+
+bool popenOnce(const char* command) {
+    FILE* p = popen(command, "r");
+    std::string text = readAll(p);
+    pclose(p);
+    return text.find("hello") != std::string::npos;
+}
+
+const char* localHost() {
+    static char name[256] = {0};
+    if (!name[0])
+        gethostname(name, sizeof name - 1);
+    return name;
+}
+
+// Median seconds per command of the engine and of its baseline, measured alternately so that
+// the load of a shared machine falls on both alike. Returns engine / baseline, or 0.
+double interleavedRatio(const char* host, const char* baseline, int commands) {
+    argInfo.config = Configuration(kConfig);
+    Str wrapped = genericRemoteWrapper("echo hello");
+    std::vector<double> engine, plain;
+    for (int i = 0; i < commands; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        bool a = engineOnce(host, wrapped);
+        auto t1 = std::chrono::steady_clock::now();
+        bool b = popenOnce(baseline);
+        auto t2 = std::chrono::steady_clock::now();
+        if (!a || !b)
+            return 0;
+        engine.push_back(std::chrono::duration<double>(t1 - t0).count());
+        plain.push_back(std::chrono::duration<double>(t2 - t1).count());
+    }
+    std::sort(engine.begin(), engine.end());
+    std::sort(plain.begin(), plain.end());
+    return engine[engine.size() / 2] / plain[plain.size() / 2];
+}
+
+Str rshClientCommand(const Str& wrapped) {
+    return Str("rsh -l root ") + remoteHost() + " " + shellQuote(remoteShellCommand(wrapped));
+}
+
 void runThroughEngine(benchmark::State& state, const char* host, int commands) {
     argInfo.config = Configuration(kConfig);
     Str wrapped = genericRemoteWrapper("echo hello");
     for (auto _ : state) {
         for (int i = 0; i < commands; ++i) {
-            Str output, error;
-            commandOnHost(host, wrapped, ACCESS_TRUSTED_HOST, "", "", output, error,
-                          InstallHost::INPUT_STRING);
-            if (!(output == "hello\n"))
+            if (!engineOnce(host, wrapped))
                 state.SkipWithError("unexpected output");
         }
     }
 }
 
 void BM_CommandOnHost_Local(benchmark::State& state) {
-    char name[256] = {0};
-    gethostname(name, sizeof name - 1);
-    runThroughEngine(state, name, kLocalCommands);
+    runThroughEngine(state, localHost(), kLocalCommands);
 }
 
 void BM_Popen_Local(benchmark::State& state) {
@@ -70,10 +114,7 @@ void BM_Popen_Local(benchmark::State& state) {
     Str wrapped = genericRemoteWrapper("echo hello");
     for (auto _ : state) {
         for (int i = 0; i < kLocalCommands; ++i) {
-            FILE* p = popen(wrapped.chars(), "r");
-            std::string text = readAll(p);
-            pclose(p);
-            if (text.find("hello") == std::string::npos)
+            if (!popenOnce(wrapped.chars()))
                 state.SkipWithError("unexpected output");
         }
     }
@@ -94,14 +135,10 @@ void BM_RshClient(benchmark::State& state) {
     }
     argInfo.config = Configuration(kConfig);
     Str wrapped = genericRemoteWrapper("echo hello");
-    Str command =
-        Str("rsh -l root ") + remoteHost() + " " + shellQuote(remoteShellCommand(wrapped));
+    Str command = rshClientCommand(wrapped);
     for (auto _ : state) {
         for (int i = 0; i < kRemoteCommands; ++i) {
-            FILE* p = popen(command.chars(), "r");
-            std::string text = readAll(p);
-            pclose(p);
-            if (text.find("hello") == std::string::npos)
+            if (!popenOnce(command.chars()))
                 state.SkipWithError("unexpected output");
         }
     }
@@ -167,10 +204,20 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("local: commandOnHost against popen", "BM_CommandOnHost_Local",
+    reporter.printRatio("local, whole runs: commandOnHost against popen", "BM_CommandOnHost_Local",
                         "BM_Popen_Local");
-    reporter.printRatio("remote: commandOnHost against the rsh client", "BM_CommandOnHost_Rsh",
-                        "BM_RshClient");
+    reporter.printRatio("remote, whole runs: commandOnHost against the rsh client",
+                        "BM_CommandOnHost_Rsh", "BM_RshClient");
+
+    argInfo.config = Configuration(kConfig);
+    Str wrapped = genericRemoteWrapper("echo hello");
+    printf("local, interleaved medians of %d: %.3fx (goal <= 1.2x)\n", kLocalCommands,
+           interleavedRatio(localHost(), wrapped.chars(), kLocalCommands));
+    if (remoteHost()) {
+        Str rsh = rshClientCommand(wrapped);
+        printf("remote, interleaved medians of %d: %.3fx (goal <= 1.2x)\n", kRemoteCommands,
+               interleavedRatio(remoteHost(), rsh.chars(), kRemoteCommands));
+    }
     benchmark::Shutdown();
     return 0;
 }
