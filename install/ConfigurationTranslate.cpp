@@ -148,6 +148,8 @@ Str Configuration::resolve(const InstallHost* host, const Str& interpType, const
             return host->type;
         if (name == "HostName")
             return host->name;
+        if (name == "CDROM")
+            return argInfo.media.path();
     }
 
     int index, genericIndex;

@@ -203,6 +203,17 @@ TEST_F(TranslateTest, ArchitecturePartsThatReferToThemselvesStopAtTheNestingBoun
     }
 }
 
+TEST_F(TranslateTest, CdromIsTheMediaPathOnAHost) {
+    ASSERT_EQ(
+        1, argInfo.media.reset(localName(), "/srv/media/kestal", "", "linux-x86_64", PHASE_SERVER));
+    InstallHost host("hosta", "hpux10", nullptr, ACCESS_DEFAULT);
+    EXPECT_EQ(translate(&host, "@CDROM@/install_bundle"), "/srv/media/kestal/install_bundle");
+    LogCapture log;
+    EXPECT_EQ(translate(nullptr, "[@CDROM@]"), "[]"); // without a host: a store key
+    EXPECT_EQ(1, log.count("configuration item unfound: type=generic, id=CDROM\n"));
+    argInfo.media.reset("", "", "", nullptr, PHASE_SERVER);
+}
+
 TEST_F(TranslateTest, LookupReportsTheHostsTypeAndTheSubstitutedValue) {
     InstallHost host("hosta", "hpux9", nullptr, ACCESS_DEFAULT);
     ConfigurationItem item = argInfo.config.lookup(&host, "Shell");
