@@ -108,6 +108,17 @@ TEST_F(RemoteCommandTest, PipeInputStreamsIntoARemoteCommand) {
     EXPECT_EQ(2, std::count(shown.begin(), shown.end(), ">")) << "64 chunks: marks at 31 and 62";
 }
 
+TEST_F(RemoteCommandTest, AnAliasOfTheLocalNameIsLocal) {
+    TESTHOSTS_REQUIRE();
+    // The namespace's hosts file lists this machine's name with the alias testhosts-local.
+    EXPECT_EQ(1, isLocal("testhosts-local"));
+    EXPECT_TRUE(logged("Adding local host alias: testhosts-local"));
+    EXPECT_TRUE(logged("testhosts-local is local."));
+    EXPECT_EQ("in pipes\n", run("testhosts-local", ACCESS_ROOT_PASSWORD, "pw", "echo in pipes"));
+    EXPECT_EQ("", failuresText());
+    EXPECT_EQ(0, isLocal("hosta"));
+}
+
 class RemoteFilesTest : public RemoteCommandTest {
 protected:
     void SetUp() override {
