@@ -3,13 +3,13 @@
 // The position cache makes each in-order access one node step, so the ratio to std::list
 // should stay flat as the list grows; a ratio that grows with the size means the lookup
 // walks from an end.
+#include "bench/RatioReporter.h"
 #include "foundation/Array.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <list>
-#include <map>
 #include <string>
 
 namespace {
@@ -50,33 +50,20 @@ void BM_StdList_ReadForwardThenBack(benchmark::State& state) {
 }
 BENCHMARK(BM_StdList_ReadForwardThenBack)->RangeMultiplier(8)->Range(64, 1 << 15);
 
-// Keeps each run's time per iteration, so main can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (!r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto& [name, time] : reporter.times) {
+    for (const auto& [name, time] : reporter.times()) {
         const std::string prefix = "BM_Array_ReadForwardThenBack/";
         if (name.compare(0, prefix.size(), prefix) != 0)
             continue;
         std::string size = name.substr(prefix.size());
-        auto base = reporter.times.find("BM_StdList_ReadForwardThenBack/" + size);
-        if (base != reporter.times.end() && base->second > 0)
-            std::printf("Array / std::list, %s elements: %.2fx\n", size.c_str(),
-                        time / base->second);
+        double base = reporter.time("BM_StdList_ReadForwardThenBack/" + size);
+        if (base > 0)
+            std::printf("Array / std::list, %s elements: %.2fx\n", size.c_str(), time / base);
     }
     benchmark::Shutdown();
     return 0;

@@ -4,13 +4,13 @@
 // std::string's replacement is written the way Str::gsub works (search, copy the stretch
 // before the match and the replacement into a new buffer, keep the tail), so the ratio
 // compares the string machinery rather than two algorithms.
+#include "bench/RatioReporter.h"
 #include "foundation/Str.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 
 namespace {
@@ -135,35 +135,15 @@ void BM_StdString_AppendThenGsub1MB(benchmark::State& state) {
 }
 BENCHMARK(BM_StdString_AppendThenGsub1MB);
 
-// Keeps each run's time per iteration, so main can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (!r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // With --benchmark_repetitions the medians are compared, else the single runs.
-    auto timeOf = [&reporter](const std::string& name) {
-        auto median = reporter.times.find(name + "_median");
-        if (median != reporter.times.end())
-            return median->second;
-        auto single = reporter.times.find(name);
-        return single != reporter.times.end() ? single->second : 0.0;
-    };
     for (const char* work : {"Append1MB", "Gsub1MB", "AppendThenGsub1MB"}) {
-        double str = timeOf(std::string("BM_Str_") + work);
-        double base = timeOf(std::string("BM_StdString_") + work);
+        double str = reporter.time(std::string("BM_Str_") + work);
+        double base = reporter.time(std::string("BM_StdString_") + work);
         if (str > 0 && base > 0)
             std::printf("Str / std::string, %s: %.2fx (goal: at most 1.50x)\n", work, str / base);
     }

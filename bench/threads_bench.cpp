@@ -2,6 +2,7 @@
 // ping-pong on Boost.Context's fcontext and on swapcontext, in the same run.
 //
 // Every iteration is two switches (there and back); the figures are nanoseconds per switch.
+#include "bench/RatioReporter.h"
 #include "substrate/threads/cthreads.h"
 
 #include <benchmark/benchmark.h>
@@ -14,7 +15,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 
 namespace {
@@ -107,28 +107,13 @@ void BM_Swapcontext_PingPong(benchmark::State& state) {
 }
 BENCHMARK(BM_Swapcontext_PingPong);
 
-// Keeps each run's time per iteration, so main can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (!r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto per_switch = [&](const char* name) {
-        auto it = reporter.times.find(name);
-        return it == reporter.times.end() ? 0.0 : it->second / 2;
-    };
+    const auto per_switch = [&](const char* name) { return reporter.time(name) / 2; };
     const double cthread = per_switch("BM_Cthread_YieldPingPong");
     const double fcontext = per_switch("BM_Fcontext_PingPong");
     const double swapctx = per_switch("BM_Swapcontext_PingPong");
