@@ -79,8 +79,23 @@ struct Launch {
     std::string after;  // shell run after it; its output lands in Outcome::extra
 };
 
+// Shell that gives the namespace a fresh, empty /tmp. The checkout and the build tree may
+// themselves lie under /tmp (a clone made there): they are bound back in at their own paths,
+// through a view of the machine's /tmp kept on /mnt.
+std::string privateTmpScript() {
+    std::string script = "mount --bind /tmp /mnt || exit 99\n"
+                         "mount -t tmpfs -o mode=1777 tmpfs /tmp || exit 99\n";
+    for (const std::string& tree : {kSource, std::string(SVRINST_BINARY_DIR)}) {
+        if (tree.rfind("/tmp/", 0) != 0)
+            continue;
+        script += "mkdir -p " + shellWord(tree) + " && mount --bind " +
+                  shellWord("/mnt/" + tree.substr(5)) + " " + shellWord(tree) + " || exit 99\n";
+    }
+    return script;
+}
+
 Outcome launch(const Launch& l) {
-    // The results go outside /tmp, which the namespace's own tmpfs hides.
+    // The results go in the build tree, which stays visible inside the namespace.
     std::string pattern = std::string(SVRINST_BINARY_DIR) + "/svrinst-gui-test-XXXXXX";
     std::vector<char> dir(pattern.begin(), pattern.end());
     dir.push_back('\0');
@@ -101,7 +116,7 @@ Outcome launch(const Launch& l) {
     }
     if (!l.env.empty())
         command = "env " + l.env + " " + command;
-    std::string script = "mount -t tmpfs -o mode=1777 tmpfs /tmp || exit 99\n";
+    std::string script = privateTmpScript();
     script += prepare + l.before + "\n";
     script += command + " >" + res + "/out 2>" + res + "/err </dev/null\n";
     script += "echo $? >" + res + "/status\n";
