@@ -9,7 +9,6 @@
 #include "install/CommandStarter.h"
 #include "install/CommandStarterFailures.h"
 #include "install/CommandStarterLocal.h"
-#include "install/CommandStarterMask.h"
 #include "install/DebugLog.h"
 #include "install/ShellWord.h"
 #include "install/Status.h"
@@ -32,12 +31,6 @@ bool brokenPipeHandlerInstalled = false;
 
 void showStatus(const char* text) {
     status(text);
-}
-
-std::string masked(const Str& text) {
-    return maskPassword(
-        std::string(text.chars(), text.length()),
-        std::string(argInfo.installPassword.chars(), argInfo.installPassword.length()));
 }
 
 Str toStr(const std::string& text) {
@@ -120,7 +113,7 @@ bool runWithPipe(const Str& host, const Str& input, const CommandDescriptors& fd
         return false;
     }
     Str pipeCommand = Str("(") + input + ") 2>" + shellQuote(errorFile.path().c_str());
-    dbFile << "\nPopen command: " << masked(pipeCommand) << std::endl;
+    dbFile << "\nPopen command: " << keyClean(pipeCommand) << std::endl;
     errno = 0;
     FILE* stream = popen(pipeCommand.chars(), "r");
     if (!stream || ferror(stream)) {
@@ -186,7 +179,7 @@ bool runWithRemote(const Str& input, const CommandDescriptors& fds, std::string&
 void runWithString(const Str& input, const CommandDescriptors& fds, std::string& out,
                    std::string& err) {
     if (!input.empty())
-        dbFile << "\ninput:\n" << masked(input) << std::endl;
+        dbFile << "\ninput:\n" << keyClean(input) << std::endl;
     StringFeed feed(input.chars(), static_cast<size_t>(input.length()), dbFile);
     makePump().run(fds, feed, out, err);
 }
