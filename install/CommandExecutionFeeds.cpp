@@ -12,6 +12,14 @@ const int kMarksPerLine = 50;
 const long kChunksPerMark = 31;
 const long kRemoteBytesPerMark = 524288;
 
+// The end of a transfer: its total in the debug log, and "." on the status channel.
+void reportTotal(std::ostream& log, const StatusShow& show, const char* format, long total) {
+    char line[80];
+    snprintf(line, sizeof line, format, total);
+    log << line << std::endl;
+    show(".");
+}
+
 } // namespace
 
 const char* const kProgressExplanation =
@@ -74,10 +82,7 @@ void StreamFeed::writeFailed(size_t) {
 }
 
 void StreamFeed::report() {
-    char line[80];
-    snprintf(line, sizeof line, "...sent %ld bytes to remote command", total_);
-    log_ << line << std::endl;
-    show_(".");
+    reportTotal(log_, show_, "...sent %ld bytes to remote command", total_);
 }
 
 RemoteFeed::RemoteFeed(NextChunk next, Release release, std::ostream& log, StatusShow show,
@@ -115,8 +120,5 @@ void RemoteFeed::writeFailed(size_t) {
 }
 
 void RemoteFeed::report() {
-    char line[80];
-    snprintf(line, sizeof line, "...remote sent %ld bytes to remote command", total_);
-    log_ << line << std::endl;
-    show_(".");
+    reportTotal(log_, show_, "...remote sent %ld bytes to remote command", total_);
 }
