@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <netdb.h>
 #include <unistd.h>
 
@@ -42,12 +43,31 @@ void keepFromChildren(int fd) {
         fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
-void setRemoteResults(int socket, int secondary, int* in, int* out, int* err) {
+// What rcmd and rexec have in common: the service's port (message `noService` when it has no
+// entry), a call that connects with a modifiable copy of the host name (which it may point at
+// the host's official name, not used further), and message `refused` when that fails.
+using Connect = std::function<int(char** host, unsigned short port, int* secondary)>;
+
+int startRemote(const Str& host, const char* service, unsigned short& port, const char* label,
+                long noService, long refused, const Connect& connect, int* in, int* out, int* err) {
+    if (!servicePort(service, port, label)) {
+        recordHostFailure(host, noService);
+        return 0;
+    }
+    std::string name(host.chars(), host.length());
+    char* ahost = &name[0];
+    int secondary = -1;
+    int socket = connect(&ahost, port, &secondary);
+    if (socket < 0) {
+        recordHostFailure(host, refused);
+        return 0;
+    }
     keepFromChildren(socket);
     keepFromChildren(secondary);
     *in = socket;
     *out = socket;
     *err = secondary;
+    return 1;
 }
 
 } // namespace
@@ -115,39 +135,22 @@ int startLocalCommand(const Str& host, const char* command, int* in, int* out, i
 }
 
 int startRcmdCommand(const Str& host, const char* command, int* in, int* out, int* err) {
-    if (!servicePort("shell", shellPort, "rcmd")) {
-        recordHostFailure(host, 97);
-        return 0;
-    }
-    // rcmd may point the name at the host's official name, which is not used further.
-    std::string name(host.chars(), host.length());
-    char* ahost = &name[0];
-    int secondary = -1;
-    int socket = rcmd(&ahost, shellPort, ROOT, ROOT, command, &secondary);
-    if (socket < 0) {
-        recordHostFailure(host, 99);
-        return 0;
-    }
-    setRemoteResults(socket, secondary, in, out, err);
-    return 1;
+    return startRemote(
+        host, "shell", shellPort, "rcmd", 97, 99,
+        [command](char** ahost, unsigned short port, int* secondary) {
+            return rcmd(ahost, port, ROOT, ROOT, command, secondary);
+        },
+        in, out, err);
 }
 
 int startRexecCommand(const Str& host, const char* command, const char* password, int* in, int* out,
                       int* err) {
-    if (!servicePort("exec", execPort, "rexec")) {
-        recordHostFailure(host, 98);
-        return 0;
-    }
-    std::string name(host.chars(), host.length());
-    char* ahost = &name[0];
-    int secondary = -1;
-    int socket = rexec(&ahost, execPort, ROOT, password ? password : "", command, &secondary);
-    if (socket < 0) {
-        recordHostFailure(host, 100);
-        return 0;
-    }
-    setRemoteResults(socket, secondary, in, out, err);
-    return 1;
+    return startRemote(
+        host, "exec", execPort, "rexec", 98, 100,
+        [command, password](char** ahost, unsigned short port, int* secondary) {
+            return rexec(ahost, port, ROOT, password ? password : "", command, secondary);
+        },
+        in, out, err);
 }
 
 ssize_t my_read(int, int fd, void* buffer, size_t size) {
