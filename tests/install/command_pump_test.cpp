@@ -100,23 +100,27 @@ TEST_F(CommandPumpTest, ShellThatCannotRunGivesEndOfFile) {
 TEST_F(CommandPumpTest, PolledModeTicksAboutOnceASecondOfTheClock) {
     std::ostringstream log;
     CommandPump pump(log);
-    double now = 0;
-    int ticks = 0;
-    pump.setClock([&] { return now += 0.25; });
-    pump.setPolled(true, [&] { ++ticks; });
     EmptyFeed none;
     CommandDescriptors fds;
     pid_t child = 0;
     int error = 0;
-    ASSERT_EQ(SPAWN_OK, spawnLocalShell("exec sleep 1", fds, child, error));
+    ASSERT_EQ(SPAWN_OK, spawnLocalShell("exec sleep 600", fds, child, error));
+    // A quarter second of the fake clock per reading, one reading at the start and one after
+    // each pass that leaves the command running; the command ends at the 12th reading, so the
+    // count of passes does not depend on how fast this machine is.
+    int readings = 0, ticks = 0;
+    pump.setClock([&] {
+        if (++readings == 12)
+            kill(child, SIGKILL);
+        return readings * 0.25;
+    });
+    pump.setPolled(true, [&] { ++ticks; });
     std::string out, err;
     pump.run(fds, none, out, err);
     reapChild(child);
-    // A second of real time spent in passes of at most 100 ms each: at least ten passes,
-    // so the fake clock, a quarter second a pass, must have ticked at least twice; one tick
-    // per four passes, never one per pass.
-    EXPECT_GE(ticks, 2);
-    EXPECT_LE(ticks, (now / 1.0) + 1);
+    ASSERT_GE(readings, 12);
+    // One tick per second of the clock, that is per four passes, never one per pass.
+    EXPECT_EQ((readings - 1) / 4, ticks);
 }
 
 struct StreamMarksCase {
