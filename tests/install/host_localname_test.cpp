@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 namespace {
 
 class LocalNameTest : public HostTest {};
@@ -19,9 +17,6 @@ TEST_F(LocalNameTest, ConfiguredNameOverridesTheSystemsName) {
     EXPECT_TRUE(logged("localName @LocalName@ override: the-installer"));
     EXPECT_EQ(1, isLocal("the-installer"));
 
-    char system[256] = {0};
-    gethostname(system, sizeof system - 1);
-    // The system's own name is local only when the override resolves to it as an alias.
     argInfo.config = Configuration(hostTestConfig());
     EXPECT_STREQ("the-installer", localName().chars()) << "computed once for the run";
 
