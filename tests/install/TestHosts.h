@@ -12,6 +12,8 @@
 #ifndef TESTS_INSTALL_TESTHOSTS_H
 #define TESTS_INSTALL_TESTHOSTS_H
 
+#include "install/ShellWord.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -73,8 +75,8 @@ inline std::string script() {
 
 // What the machine lacks for test hosts; empty when nothing.
 inline std::string missingPrerequisites() {
-    std::string command = "/bin/sh '" + script() + "' check 2>&1";
-    FILE* p = popen(command.c_str(), "r");
+    Str command = Str("/bin/sh ") + shellQuote(script().c_str()) + " check 2>&1";
+    FILE* p = popen(command.chars(), "r");
     if (!p)
         return "cannot run scripts/testhosts";
     std::string text;
