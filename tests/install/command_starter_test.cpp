@@ -2,6 +2,7 @@
 // made. Each runs in a child process, which changes what it needs (a private mount of an empty
 // /etc/services, a lower descriptor limit) for itself alone.
 #include "HostTestFixture.h"
+#include "TestHosts.h"
 
 #include "install/CommandStarter.h"
 
@@ -16,11 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool inCI() {
-    const char* ci = getenv("CI");
-    return ci && std::string(ci) == "true";
-}
 
 class CommandStarterTest : public HostTest {};
 
@@ -46,7 +42,7 @@ void hideServices() {
 
 TEST_F(CommandStarterTest, MissingServiceEntriesAreMessages97And98EveryTime) {
     if (getuid() != 0) {
-        if (inCI())
+        if (testhosts::inCI())
             FAIL() << "needs root for a private mount namespace";
         GTEST_SKIP() << "needs root for a private mount namespace";
     }
