@@ -4,6 +4,7 @@
 //
 // Run as root on a machine with the test-host packages, the benchmark re-runs itself inside a
 // testhosts namespace and measures rsh too; otherwise only the local pair runs.
+#include "bench/RatioReporter.h"
 #include "install/Args.h"
 #include "install/CommandExecution.h"
 #include "install/CommandStarter.h"
@@ -18,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,27 +151,21 @@ BENCHMARK(BM_Popen_Local)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_CommandOnHost_Rsh)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RshClient)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Keeps each benchmark's real time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (!run.error_occurred && run.iterations > 0)
-                seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
+// Names as the reporter sees them: the benchmark's name with its settings appended.
+const char* const kEngineLocal = "BM_CommandOnHost_Local/min_time:1.000";
+const char* const kPopenLocal = "BM_Popen_Local/min_time:1.000";
+const char* const kEngineRsh = "BM_CommandOnHost_Rsh/iterations:1";
+const char* const kRshClient = "BM_RshClient/iterations:1";
+
+void printRatio(const RatioReporter& reporter, const char* what, const char* measured,
+                const char* baseline) {
+    double m = reporter.time(measured), b = reporter.time(baseline);
+    if (m <= 0 || b <= 0) {
+        printf("%s: not measured\n", what);
+        return;
     }
-    void printRatio(const char* what, const char* measured, const char* baseline) {
-        auto m = seconds.find(measured), b = seconds.find(baseline);
-        if (m == seconds.end() || b == seconds.end() || b->second <= 0) {
-            printf("%s: not measured\n", what);
-            return;
-        }
-        printf("%s: %.3fx (%s / %s; goal <= 1.2x)\n", what, m->second / b->second, measured,
-               baseline);
-    }
-    std::map<std::string, double> seconds;
-};
+    printf("%s: %.3fx (%s / %s; goal <= 1.2x)\n", what, m / b, measured, baseline);
+}
 
 // Re-runs the benchmark inside a testhosts namespace when this machine can host one.
 void enterTestHosts(int argc, char** argv) {
@@ -180,8 +174,8 @@ void enterTestHosts(int argc, char** argv) {
     // This file is bench/command_bench.cpp under the source tree.
     std::string script = __FILE__;
     script = script.substr(0, script.rfind("/bench/")) + "/scripts/testhosts";
-    std::string check = "/bin/sh '" + script + "' check >/dev/null 2>&1";
-    if (system(check.c_str()) != 0)
+    Str check = Str("/bin/sh ") + shellQuote(script.c_str()) + " check >/dev/null 2>&1";
+    if (system(check.chars()) != 0)
         return;
     char self[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -204,10 +198,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("local, whole runs: commandOnHost against popen", "BM_CommandOnHost_Local",
-                        "BM_Popen_Local");
-    reporter.printRatio("remote, whole runs: commandOnHost against the rsh client",
-                        "BM_CommandOnHost_Rsh", "BM_RshClient");
+    printRatio(reporter, "local, whole runs: commandOnHost against popen", kEngineLocal,
+               kPopenLocal);
+    printRatio(reporter, "remote, whole runs: commandOnHost against the rsh client", kEngineRsh,
+               kRshClient);
 
     argInfo.config = Configuration(kConfig);
     Str wrapped = genericRemoteWrapper("echo hello");
