@@ -102,6 +102,9 @@ int InstallHost::readFile(const Str& directory, const Str& file, Str& text) {
 }
 
 int InstallHost::setupBufferedReadFile(const Str& directory, const Str& file) {
+    // A read that was set up and never streamed (its command did not start, say) would
+    // otherwise keep its descriptors and its local child for the rest of the run.
+    cleanupBufferedReadStuff();
     Str path = directory;
     if (!file.empty()) {
         if (!directory.empty())

@@ -56,7 +56,8 @@ public:
     /// Returns 1, or 0 when the file cannot be read (text then unchanged locally).
     virtual int readFile(const Str& directory, const Str& file, Str& text);
     /// Starts streaming a file from this host: 1 when it exists and its bytes are on the way,
-    /// 0 otherwise (nothing left open). One buffered read per host at a time.
+    /// 0 otherwise (nothing left open). One buffered read per host at a time: a read still
+    /// in progress is ended first.
     virtual int setupBufferedReadFile(const Str& directory, const Str& file);
     /// The next chunk (up to 16384 bytes, from mg_malloc; the caller frees it with mg_free) and
     /// its size; 0 at the end, on a read error, or when no read is in progress.

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -111,6 +114,31 @@ TEST_F(HostFilesTest, BufferedReadStreamsTheBytesInChunks) {
     }
     EXPECT_EQ(0, host_->cleanupBufferedReadStuff());
     EXPECT_EQ(contents, got);
+}
+
+int openDescriptors() {
+    int n = 0;
+    if (DIR* fds = opendir("/proc/self/fd")) {
+        while (readdir(fds))
+            ++n;
+        closedir(fds);
+    }
+    return n;
+}
+
+TEST_F(HostFilesTest, SetUpAgainEndsTheReadInProgress) {
+    writeFile("data", "contents");
+    int before = openDescriptors();
+    ASSERT_EQ(1, host_->setupBufferedReadFile(dir_.c_str(), "data"));
+    int during = openDescriptors();
+    EXPECT_GT(during, before);
+    ASSERT_EQ(1, host_->setupBufferedReadFile(dir_.c_str(), "data"))
+        << "as when the command that was to stream the first read never started";
+    EXPECT_EQ(during, openDescriptors()) << "the first read's descriptors were left open";
+    EXPECT_EQ(0, host_->cleanupBufferedReadStuff());
+    EXPECT_EQ(before, openDescriptors());
+    EXPECT_EQ(-1, waitpid(-1, nullptr, WNOHANG)) << "a read's child was left behind";
+    EXPECT_EQ(ECHILD, errno);
 }
 
 TEST_F(HostFilesTest, CreateFileWritesAndVerifies) {
