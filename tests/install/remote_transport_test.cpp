@@ -13,14 +13,19 @@
 
 namespace {
 
-CommandDescriptors viaRcmd(const std::string& host, const char* command) {
-    servent* service = getservbyname("shell", "tcp");
-    EXPECT_NE(nullptr, service);
+// The descriptors of a command started through connect (rcmd or rexec) on the service's port
+// with a modifiable copy of host; kind TRANSPORT_NONE when it did not start.
+template <typename Connect>
+CommandDescriptors viaService(const char* service, const std::string& host, Connect connect) {
+    servent* entry = getservbyname(service, "tcp");
+    EXPECT_NE(nullptr, entry);
+    CommandDescriptors fds;
+    if (!entry)
+        return fds;
     std::string name = host;
     char* ahost = &name[0];
-    CommandDescriptors fds;
     int err = -1;
-    int sock = rcmd(&ahost, service->s_port, "root", "root", command, &err);
+    int sock = connect(&ahost, entry->s_port, &err);
     if (sock >= 0) {
         fds.kind = TRANSPORT_REMOTE;
         fds.in = fds.out = sock;
@@ -29,21 +34,17 @@ CommandDescriptors viaRcmd(const std::string& host, const char* command) {
     return fds;
 }
 
+CommandDescriptors viaRcmd(const std::string& host, const char* command) {
+    return viaService("shell", host, [command](char** ahost, int port, int* err) {
+        return rcmd(ahost, static_cast<unsigned short>(port), "root", "root", command, err);
+    });
+}
+
 CommandDescriptors viaRexec(const std::string& host, const std::string& password,
                             const char* command) {
-    servent* service = getservbyname("exec", "tcp");
-    EXPECT_NE(nullptr, service);
-    std::string name = host;
-    char* ahost = &name[0];
-    CommandDescriptors fds;
-    int err = -1;
-    int sock = rexec(&ahost, service->s_port, "root", password.c_str(), command, &err);
-    if (sock >= 0) {
-        fds.kind = TRANSPORT_REMOTE;
-        fds.in = fds.out = sock;
-        fds.err = err;
-    }
-    return fds;
+    return viaService("exec", host, [&](char** ahost, int port, int* err) {
+        return rexec(ahost, port, "root", password.c_str(), command, err);
+    });
 }
 
 TEST(RemoteTransportTest, RcmdRunsOnEveryTestHost) {
