@@ -60,9 +60,9 @@ public:
     /// The text with every at-sign reference resolved for host (null: no host, the "generic"
     /// entries and no architecture parts). Unknown keys resolve to the empty text; every step
     /// is logged. References left unresolved (a loop, a text grown too large, nesting too
-    /// deep) stay in the result. The installation password (@IP@) goes in as one
-    /// single-quoted shell word, or as the empty text when withInstallPassword is false
-    /// (texts shown to the user).
+    /// deep) stay in the result. The installation password (@IP@) goes in last, as one
+    /// single-quoted shell word that is not searched for references, or as the empty text
+    /// when withInstallPassword is false (texts shown to the user).
     Str translate(const InstallHost* host, const Str& text, bool withInstallPassword = true) const;
 
     /// The entry a host would get for key: its type is the host's interpreter type ("generic"
@@ -78,6 +78,5 @@ public:
 
 private:
     void store(const Str& type, const Str& id, const Str& value);
-    Str resolve(const InstallHost* host, const Str& interpType, const Str& name,
-                bool withInstallPassword) const;
+    Str resolve(const InstallHost* host, const Str& interpType, const Str& name) const;
 };

@@ -2,9 +2,11 @@
 //
 // Each round finds the leftmost reference, resolves its name and replaces every occurrence
 // of it; later rounds search again from the start, so references inside substituted values
-// are resolved in turn. Three bounds keep a text from recursing or growing without end:
-// 101 rounds per call, a nesting depth for calls made again through archSpecificPart, and
-// a text length after which no reference is replaced any more.
+// are resolved in turn. The installation password (@IP@) is the exception: it goes in once,
+// after every other reference, so that no text inside the secret is taken for a reference.
+// Three bounds keep a text from recursing or growing without end: 101 rounds per call, a
+// nesting depth for calls made again through archSpecificPart, and a text length after which
+// no reference is replaced any more.
 #include "install/Configuration.h"
 
 #include "foundation/Regex.h"
@@ -46,8 +48,65 @@ const Regex& referencePattern() {
     return pattern;
 }
 
+const char kPasswordName[] = "IP";
+
+// The position of the leftmost reference in text that is not the password's, or -1. The
+// search goes on from the password reference's second character, so its closing at-sign can
+// still open another reference.
+int nextReference(const Str& text, int& matchLength) {
+    const Regex& pattern = referencePattern();
+    const Str passwordReference = Str("@") + kPasswordName + "@";
+    for (int from = 0;;) {
+        int at = pattern.search(text.chars(), text.length(), matchLength, from);
+        if (at < 0 || Str(text.chars() + at, matchLength) != passwordReference)
+            return at;
+        from = at + 1;
+    }
+}
+
 bool inProductOrPatchPhase() {
     return argInfo.phase == PHASE_PRODUCT || argInfo.phase == PHASE_PATCH;
+}
+
+// Replaces every occurrence of reference in text by value, with the log lines of a round.
+// Returns false, leaving the text as it stands, when nothing was replaced or when the
+// replacement could make the text longer than kMaxTextLength.
+bool substitute(Str& text, const Str& reference, const Str& value) {
+    if (value.empty())
+        dbFile << "Warning: empty substitution for "
+               << Str(reference.chars() + 1, reference.length() - 2) << std::endl;
+    if (value.length() > reference.length()) {
+        long long most =
+            static_cast<long long>(text.length()) +
+            static_cast<long long>(text.freq(reference)) * (value.length() - reference.length());
+        if (most > kMaxTextLength) {
+            dbFile << "Configuration translate: substituting " << reference
+                   << " could make the text longer than " << kMaxTextLength
+                   << " characters; left as it stands." << std::endl;
+            return false;
+        }
+    }
+    int replaced = text.gsub(reference, value);
+    dbFile << "Substituted " << replaced << " instances of " << reference << std::endl;
+    if (replaced == 0) {
+        dbFile << "Something went wrong with substitution!" << std::endl;
+        return false;
+    }
+    return true;
+}
+
+// The text with the password references replaced, once and without a further search, by the
+// installation password as one single-quoted shell word, or by the empty text when there is
+// no password or withInstallPassword is false.
+Str substitutePassword(const Str& text, bool withInstallPassword) {
+    Str result(text);
+    const Str reference = Str("@") + kPasswordName + "@";
+    if (!result.contains(reference))
+        return result;
+    const Str& password = argInfo.installPassword;
+    substitute(result, reference,
+               withInstallPassword && !password.empty() ? shellQuote(password) : Str());
+    return result;
 }
 
 // The location of an install type as a reference yields it: path (or default), then "/" and
@@ -83,48 +142,28 @@ Str Configuration::translate(const InstallHost* host, const Str& text,
         return result;
     }
     const Str interpType = host ? host->type : Str(kGeneric);
-    const Regex& pattern = referencePattern();
 
     for (int round = 0;; round++) {
         int matchLength = 0;
-        int at = pattern.search(result.chars(), result.length(), matchLength, 0);
-        if (at < 0)
-            return result;
+        int at = nextReference(result, matchLength);
+        if (at < 0) {
+            // A nested call's result goes into a text that is searched again: the outermost
+            // call inserts the password.
+            return nesting > 1 ? result : substitutePassword(result, withInstallPassword);
+        }
         if (round >= kMaxRounds) {
             dbFile << "Configuration translate ridiculous looping." << std::endl;
             return result;
         }
         Str reference(result.chars() + at, matchLength);
         Str name(result.chars() + at + 1, matchLength - 2);
-
-        Str value = resolve(host, interpType, name, withInstallPassword);
-        if (abandoned)
+        Str value = resolve(host, interpType, name);
+        if (abandoned || !substitute(result, reference, value))
             return result;
-        if (value.empty())
-            dbFile << "Warning: empty substitution for " << name << std::endl;
-
-        if (value.length() > reference.length()) {
-            long long most = static_cast<long long>(result.length()) +
-                             static_cast<long long>(result.freq(reference)) *
-                                 (value.length() - reference.length());
-            if (most > kMaxTextLength) {
-                dbFile << "Configuration translate: substituting " << reference
-                       << " could make the text longer than " << kMaxTextLength
-                       << " characters; left as it stands." << std::endl;
-                return result;
-            }
-        }
-        int replaced = result.gsub(reference, value);
-        dbFile << "Substituted " << replaced << " instances of " << reference << std::endl;
-        if (replaced == 0) {
-            dbFile << "Something went wrong with substitution!" << std::endl;
-            return result;
-        }
     }
 }
 
-Str Configuration::resolve(const InstallHost* host, const Str& interpType, const Str& name,
-                           bool withInstallPassword) const {
+Str Configuration::resolve(const InstallHost* host, const Str& interpType, const Str& name) const {
     bool rootReference = false;
     int typeIndex = InstallType::id(name);
     if (typeIndex < 0) {
@@ -135,10 +174,6 @@ Str Configuration::resolve(const InstallHost* host, const Str& interpType, const
         }
     }
 
-    if (name == "IP") {
-        const Str& password = argInfo.installPassword;
-        return withInstallPassword && !password.empty() ? shellQuote(password) : Str();
-    }
     if (name == "ZEV_NAME")
         return argInfo.host;
     if (typeIndex >= 0)

@@ -163,6 +163,34 @@ TEST_F(TranslateTest, InstallPasswordGoesInAsOneQuotedWord) {
     EXPECT_EQ(translate(nullptr, "[@IP@]"), "[]");
 }
 
+// The password is one quoted word as typed: an at-sign reference inside it is not resolved.
+TEST_F(TranslateTest, InstallPasswordIsNotSearchedForReferences) {
+    struct Case {
+        const char* why;
+        const char* password;
+        const char* text;
+        const char* want;
+    } cases[] = {
+        {"a known key inside", "p@TmpDir@w", "PW=@IP@", "PW='p@TmpDir@w'"},
+        {"an unknown key inside", "@Nothing@", "PW=@IP@", "PW='@Nothing@'"},
+        {"its own reference inside", "x@IP@", "PW=@IP@", "PW='x@IP@'"},
+        {"other references still resolve", "@TmpDir@", "@IP@ @TmpDir@ @IP@",
+         "'@TmpDir@' /tmp '@TmpDir@'"},
+        {"a value that holds the reference", "@Shell@", "@Pw@", "'@Shell@'"},
+    };
+    argInfo.config.define("generic", "Pw", "@IP@");
+    InstallHost host("hosta", "hpux10", nullptr, ACCESS_DEFAULT);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        argInfo.installPassword = c.password;
+        EXPECT_EQ(translate(&host, c.text), c.want);
+    }
+    argInfo.installPassword = "p@TmpDir@w";
+    ShellRun run =
+        runShell(std::string(translate(&host, "PW=@IP@").chars()) + "\nprintf '%s' \"$PW\"\n");
+    EXPECT_EQ("p@TmpDir@w", run.out);
+}
+
 TEST_F(TranslateTest, SelfReferenceStopsAfter101Rounds) {
     argInfo.config.define("generic", "Loop", "a@Loop@");
     argInfo.config.define("generic", "Ping", "@Pong@");
