@@ -113,16 +113,18 @@ void Configuration::parse(std::istream& in) {
 void Configuration::store(const Str& type, const Str& id, const Str& value) {
     dbFile << "New configuration item: type=" << type << ", id=" << id << "\n"
            << firstLineOf(value) << std::endl;
+    if (put(type, id, value))
+        dbFile << "replacing ci" << std::endl;
+}
+
+bool Configuration::put(const Str& type, const Str& id, const Str& value) {
     int index, genericIndex;
     if (locate(type, id, index, genericIndex)) {
-        dbFile << "replacing ci" << std::endl;
-        ConfigurationItem& item = items[index];
-        item.type = type;
-        item.id = id;
-        item.value = value;
-    } else {
-        items.insert(ConfigurationItem(type, id, value), index);
+        items[index].value = value;
+        return true;
     }
+    items.insert(ConfigurationItem(type, id, value), index);
+    return false;
 }
 
 int Configuration::locate(const Str& type, const Str& id, int& index, int& genericIndex) const {
@@ -187,13 +189,8 @@ void Configuration::define(const Str& type, const Str& id, const Str& value) {
         InstallType(InstallType::id(id)).setPath(value);
         return;
     }
-    int index, genericIndex;
-    if (locate(type, id, index, genericIndex)) {
+    if (put(type, id, value))
         dbFile << "Redefining " << id << ", type =" << type << std::endl;
-        items[index].value = value;
-    } else {
-        items.insert(ConfigurationItem(type, id, value), index);
-    }
 }
 
 Str Configuration::dump() const {

@@ -78,5 +78,8 @@ public:
 
 private:
     void store(const Str& type, const Str& id, const Str& value);
+    /// Replaces the value of the entry for exactly type and id, or inserts the entry where
+    /// locate() places it. Returns true when an entry was replaced.
+    bool put(const Str& type, const Str& id, const Str& value);
     Str resolve(const InstallHost* host, const Str& interpType, const Str& name) const;
 };
