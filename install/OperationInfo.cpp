@@ -32,8 +32,18 @@ const Script& emptyScript() {
     return empty;
 }
 
-bool servesArch(DistKind kind, const Str& entryArch, const Str& arch) {
-    return kind != DIST_INVALID && (kind != DIST_ARCH || entryArch == arch);
+// The first entry of `type` (a file pack or a script) that suits `arch`: of kind unique or
+// generic, or architecture specific for exactly `arch`; `none` when there is no such entry.
+template <typename Entry>
+const Entry& firstServing(const Array<Entry>& entries, InstallType type, const Str& arch,
+                          const Entry& none) {
+    for (int i = 0; i < entries.length(); ++i) {
+        const Entry& e = entries[i];
+        if (e.type().myId() == type.myId() && e.kind() != DIST_INVALID &&
+            (e.kind() != DIST_ARCH || e.arch() == arch))
+            return e;
+    }
+    return none;
 }
 
 } // namespace
@@ -187,21 +197,11 @@ void OperationInfo::setInfoObject(const char* info) {
 }
 
 const FilePack& OperationInfo::filePack(InstallType type, const Str& arch) const {
-    for (int i = 0; i < filePacks_.length(); ++i) {
-        const FilePack& fp = filePacks_[i];
-        if (fp.type().myId() == type.myId() && servesArch(fp.kind(), fp.arch(), arch))
-            return fp;
-    }
-    return emptyFilePack();
+    return firstServing(filePacks_, type, arch, emptyFilePack());
 }
 
 const Script& OperationInfo::script(InstallType type, const Str& arch) const {
-    for (int i = 0; i < scripts_.length(); ++i) {
-        const Script& s = scripts_[i];
-        if (s.type().myId() == type.myId() && servesArch(s.kind(), s.arch(), arch))
-            return s;
-    }
-    return emptyScript();
+    return firstServing(scripts_, type, arch, emptyScript());
 }
 
 DistKind OperationInfo::kind(InstallType type, const Str& arch) const {
