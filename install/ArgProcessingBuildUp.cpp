@@ -31,21 +31,23 @@ Str nameBeforeSeparator(const char* text, char sep) {
     return Str(whole.before(at));
 }
 
-// Whether a configuration file can be read: it opens for reading and is no directory.
+// Whether the configuration file named with -z or -Z is to be read: false, without a word,
+// for an empty name; false, reported in the debug log and on standard error, when the file
+// does not open for reading or is a directory.
 bool readableConfigFile(const char* name) {
+    if (name[0] == '\0')
+        return false;
     struct stat st;
-    if (stat(name, &st) != 0 || S_ISDIR(st.st_mode))
+    FILE* f = nullptr;
+    if (stat(name, &st) == 0 && !S_ISDIR(st.st_mode))
+        f = std::fopen(name, "r");
+    if (!f) {
+        dbFile << "can't open configuration file `" << name << "'" << std::endl;
+        std::fprintf(stderr, "can't open configuration file `%s'\n", name);
         return false;
-    FILE* f = std::fopen(name, "r");
-    if (!f)
-        return false;
+    }
     std::fclose(f);
     return true;
-}
-
-void reportUnreadableConfig(const char* name) {
-    dbFile << "can't open configuration file `" << name << "'" << std::endl;
-    std::fprintf(stderr, "can't open configuration file `%s'\n", name);
 }
 
 // Reads the index named with -i or -Q; raises entry-not-found when it is not valid.
@@ -109,20 +111,12 @@ char** BuildUpArgs(int argc, char** argv, int* count) {
             argInfo.config.addData(config_data);
             break;
         case 'z':
-            if (optarg[0] == '\0')
-                break;
             if (readableConfigFile(optarg))
                 argInfo.config = Configuration(Str(optarg));
-            else
-                reportUnreadableConfig(optarg);
             break;
         case 'Z':
-            if (optarg[0] == '\0')
-                break;
             if (readableConfigFile(optarg))
                 argInfo.config.addFile(Str(optarg));
-            else
-                reportUnreadableConfig(optarg);
             break;
         default:
             dbFile << "Unknown option was passed: " << static_cast<char>(c) << std::endl;
