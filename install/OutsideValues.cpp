@@ -13,5 +13,9 @@ Array<Str> refusedOutsideValues() {
         if (!isShellSafeValue(argInfo.hosts[i]))
             refusals.put(refusedValueMessage("a host name", argInfo.hosts[i]));
     }
+    if (!isShellSafeValue(argInfo.media.host()))
+        refusals.put(refusedValueMessage("the media host name", argInfo.media.host()));
+    if (!isShellSafeValue(argInfo.media.path()))
+        refusals.put(refusedValueMessage("the media path", argInfo.media.path()));
     return refusals;
 }

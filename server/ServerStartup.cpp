@@ -6,7 +6,6 @@
 #include "install/ConfigData.h"
 #include "install/DebugLog.h"
 #include "install/OutsideValues.h"
-#include "install/ShellWord.h"
 #include "platform/krx.h"
 #include "server/SavedArgs.h"
 #include "substrate/threads/posix_threads.h"
@@ -105,15 +104,10 @@ void initialiseRuntime() {
 
 namespace {
 
-// Host names, install-type locations and the media path (through @CDROM@) go into shell
-// text that runs as root; values that could change what the shell does end the start-up
-// (status 2).
+// Values that could change what the shell does with the text built from them end the
+// start-up (status 2).
 void refuseUnsafeValues() {
     Array<Str> refusals = refusedOutsideValues();
-    if (!isShellSafeValue(argInfo.media.host()))
-        refusals.put(refusedValueMessage(Str("the media host name"), argInfo.media.host()));
-    if (!isShellSafeValue(argInfo.media.path()))
-        refusals.put(refusedValueMessage(Str("the media path"), argInfo.media.path()));
     if (refusals.empty())
         return;
     for (int i = 0; i < refusals.length(); ++i) {

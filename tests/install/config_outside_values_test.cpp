@@ -39,4 +39,16 @@ TEST(OutsideValuesTest, NamesEveryRefusedValue) {
     argInfo.host = "";
 }
 
+// The media path reaches the hosts' commands through @CDROM@; an empty host name leaves the
+// media unreached, so no host is contacted here.
+TEST(OutsideValuesTest, RefusesAMediaPathThatWouldChangeShellCommands) {
+    argInfo.media.reset(Str(), Str("/cdrom/$(reboot)"), Str(), nullptr, PHASE_NONE);
+    std::string all = joined(refusedOutsideValues());
+    EXPECT_NE(std::string::npos, all.find("`/cdrom/$(reboot)' as the media path:")) << all;
+    argInfo.media.reset(Str(), Str("/cdrom/sample"), Str(), nullptr, PHASE_NONE);
+    all = joined(refusedOutsideValues());
+    EXPECT_EQ(std::string::npos, all.find("media")) << all;
+    argInfo.media.reset(Str(), Str(), Str(), nullptr, PHASE_NONE);
+}
+
 } // namespace
