@@ -30,10 +30,14 @@ void default_one_arg_error_handler(const char* message) {
     std::abort();
 }
 
-void lib_fatal_error(const char* kind, const char* message) {
+void lib_report_error(const char* kind, const char* message) {
     if (lib_error_handler)
         lib_error_handler(kind, message);
     else
         default_two_arg_error_handler(kind, message);
+}
+
+void lib_fatal_error(const char* kind, const char* message) {
+    lib_report_error(kind, message);
     std::abort();
 }

@@ -20,6 +20,10 @@ two_arg_error_handler_t set_lib_error_handler(two_arg_error_handler_t handler);
 /// Writes "Error: ", message and a newline to stderr, then aborts.
 [[noreturn]] void default_one_arg_error_handler(const char* message);
 
+/// Reports through the hook (the default handler when none is set); returns only if the
+/// hook does. For invariant checks, whose callers go on.
+void lib_report_error(const char* kind, const char* message);
+
 /// Reports through the hook and aborts should the hook return: for errors after which the
 /// failing operation cannot go on safely.
 [[noreturn]] void lib_fatal_error(const char* kind, const char* message);

@@ -107,8 +107,7 @@ int Regex::match_info(int& start, int& length, int nth) const {
 int Regex::OK() const {
     int compiled = buf != nullptr && buf->buffer != nullptr;
     if (!compiled)
-        (lib_error_handler ? lib_error_handler
-                           : default_two_arg_error_handler)("Regex", "invariant failure");
+        lib_report_error("Regex", "invariant failure");
     return compiled;
 }
 

@@ -82,8 +82,7 @@ void Str::error(const char* message) const {
 
 int Str::OK() const {
     if (rep == nullptr || rep->len > rep->sz || rep->s[rep->len] != 0)
-        (lib_error_handler ? lib_error_handler
-                           : default_two_arg_error_handler)("Str", "invariant failure");
+        lib_report_error("Str", "invariant failure");
     return 1;
 }
 

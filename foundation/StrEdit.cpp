@@ -151,8 +151,7 @@ void SubStr::assign(const StrRep2* srcRep, const char* text, int textLength) {
     StrRep2* target = S.rep;
     if (uint64_t(pos) + len > target->len) {
         // The string changed under the view; writing would land outside it.
-        (lib_error_handler ? lib_error_handler
-                           : default_two_arg_error_handler)("Str", "SubStr invariant failure");
+        lib_report_error("Str", "SubStr invariant failure");
         return;
     }
     uint64_t tl = textLength < 0 ? uint64_t(Slength(text)) : uint64_t(textLength);
@@ -198,7 +197,6 @@ SubStr& SubStr::operator=(char c) {
 int SubStr::OK() const {
     bool valid = S.length() != 0 && S.OK() && uint64_t(pos) + len <= uint64_t(S.length());
     if (!valid)
-        (lib_error_handler ? lib_error_handler
-                           : default_two_arg_error_handler)("Str", "SubStr invariant failure");
+        lib_report_error("Str", "SubStr invariant failure");
     return valid;
 }
