@@ -133,7 +133,8 @@ int Str::matches(const char* t, int pos) const {
 }
 int Str::matches(const Regex& r, int pos) const {
     long wanted = pos < 0 ? -long(pos) : long(length()) - pos;
-    return r.match(chars(), length(), pos) == wanted;
+    int got = r.match(chars(), length(), pos);
+    return got >= 0 && got == wanted;
 }
 
 int Str::freq(char c) const {

@@ -162,6 +162,14 @@ TEST(RegexTest, StrOperationsWithAnExpression) {
     EXPECT_TRUE(Str(s.at(Regex("nothing"))).empty());
 }
 
+TEST(RegexTest, MatchesPastTheEndIsNoMatch) {
+    // The anchored match fails there (-1), which must not pass for a match of length -1.
+    Str word("hello");
+    EXPECT_EQ(word.matches(RXalpha, 5), 0) << "last valid start: the empty rest";
+    EXPECT_EQ(word.matches(RXalpha, 6), 0) << "first start past the end";
+    EXPECT_EQ(word.matches(Regex("x*"), 5), 1) << "an empty match covers the empty rest";
+}
+
 TEST(RegexTest, SplitAtAnExpression) {
     Str results[8];
     int n = split("a  b\tc  ", results, 8, RXwhite);
