@@ -249,6 +249,7 @@ private:
     int search(int start, int sl, char c) const;
     int search(int start, int sl, const char* t, int tl = -1) const;
     int match(int start, int sl, int exact, const char* t, int tl = -1) const;
+    int countOccurrences(const char* t, int tl) const;
 
     int _gsub(const char* pat, int pl, const char* repl, int rl);
     int _gsub(const Regex& pat, const char* repl, int rl);

@@ -145,25 +145,20 @@ int Str::freq(char c) const {
     return found;
 }
 int Str::freq(const Str& y) const {
-    int found = 0;
-    for (int i = 0; i < length(); ++i)
-        if (match(i, length(), 0, y.chars(), y.length()) >= 0)
-            ++found;
-    return found;
+    return countOccurrences(y.chars(), y.length());
 }
 int Str::freq(const SubStr& y) const {
-    int found = 0;
-    for (int i = 0; i < length(); ++i)
-        if (match(i, length(), 0, y.chars(), y.length()) >= 0)
-            ++found;
-    return found;
+    return countOccurrences(y.chars(), y.length());
 }
 int Str::freq(const char* t) const {
-    int tl = int(Slength(t));
+    return countOccurrences(t, int(Slength(t)));
+}
+
+// Every position where t occurs, overlaps included: each search resumes one past the last find.
+int Str::countOccurrences(const char* t, int tl) const {
     int found = 0;
-    for (int i = 0; i < length(); ++i)
-        if (match(i, length(), 0, t, tl) >= 0)
-            ++found;
+    for (int at = search(0, length(), t, tl); at >= 0; at = search(at + 1, length(), t, tl))
+        ++found;
     return found;
 }
 
