@@ -51,45 +51,19 @@ private:
     long built = 0;
 };
 
-} // namespace
-
-int Str::_gsub(const char* pat, int pl, const char* repl, int rl) {
-    if (pl < 0)
-        pl = int(Slength(pat));
-    if (rl < 0)
-        rl = int(Slength(repl));
-    const long sl = length();
-    if (sl == 0 || pl <= 0 || sl < pl)
-        return 0;
-    const char* s = chars();
+// Replaces, left to right, every match that find(si, matchlen) reports at or after si: its
+// position (a negative one when there is none left) and its length, never 0. The replacement
+// text is never searched again. Returns the number of replacements; rep is untouched when 0.
+template <typename Find> int replaceEach(StrRep2*& rep, const char* repl, long rl, Find find) {
+    const long sl = rep->len;
+    const char* s = rep->s;
     ReplacementBuilder result;
     int count = 0;
     long si = 0;
-    while (sl - si >= pl) {
-        int p = search(int(si), int(sl), pat, pl);
+    while (si < sl) {
+        long matchlen = 0;
+        long p = find(si, matchlen);
         if (p < 0)
-            break;
-        result.add(s, si, p, repl, rl, sl - p - pl);
-        ++count;
-        si = p + pl;
-    }
-    if (count != 0)
-        result.finish(rep, s + si, sl - si);
-    return count;
-}
-
-int Str::_gsub(const Regex& pat, const char* repl, int rl) {
-    if (rl < 0)
-        rl = int(Slength(repl));
-    const long sl = length();
-    const char* s = chars();
-    ReplacementBuilder result;
-    int count = 0;
-    long si = 0;
-    while (sl - si > 0) {
-        int matchlen = 0;
-        int p = pat.search(s, int(sl), matchlen, int(si));
-        if (p < 0 || matchlen == 0)
             break;
         result.add(s, si, p, repl, rl, sl - p - matchlen);
         ++count;
@@ -98,6 +72,33 @@ int Str::_gsub(const Regex& pat, const char* repl, int rl) {
     if (count != 0)
         result.finish(rep, s + si, sl - si);
     return count;
+}
+
+} // namespace
+
+int Str::_gsub(const char* pat, int pl, const char* repl, int rl) {
+    if (pl < 0)
+        pl = int(Slength(pat));
+    if (rl < 0)
+        rl = int(Slength(repl));
+    if (length() == 0 || pl <= 0 || length() < pl)
+        return 0;
+    return replaceEach(rep, repl, rl, [&](long si, long& matchlen) {
+        matchlen = pl;
+        return search(int(si), length(), pat, pl);
+    });
+}
+
+int Str::_gsub(const Regex& pat, const char* repl, int rl) {
+    if (rl < 0)
+        rl = int(Slength(repl));
+    return replaceEach(rep, repl, rl, [&](long si, long& matchlen) {
+        int len = 0;
+        int p = pat.search(chars(), length(), len, int(si));
+        matchlen = len;
+        // An empty match would never move the scan on: replacing stops there.
+        return len == 0 ? -1 : p;
+    });
 }
 
 int Str::gsub(const Str& pat, const Str& repl) {
