@@ -212,10 +212,11 @@ std::string valueText(const any& value) {
             return withoutFinalLineEnd(text);
         }
         std::string text;
+        const char* separator = "";
         for (const Argument& element : argumentsOf(Argument::of(value))) {
-            if (!text.empty())
-                text += ", ";
+            text += separator;
             text += textOf(element);
+            separator = ", ";
         }
         return text;
     }

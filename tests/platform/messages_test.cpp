@@ -61,6 +61,8 @@ TEST(MessageFormatTest, PositionalAndListDirectives) {
         {"%0$I{[%1$s]}{-}", {"only"}, "[only]", "one element, no separator"},
         {"%0$I{<%1$s>", {"a"}, "%0$I{<a>", "unclosed braces copied"},
         {"%0$I{{%1$s}}{;}", {"a", "b"}, "{a};{b}", "nested braces in the element format"},
+        {"%0$s", {"a", "b"}, "a, b", "the whole list as text"},
+        {"%0$s", {"", "b", ""}, ", b, ", "empty elements keep their separators"},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.why);
