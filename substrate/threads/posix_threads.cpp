@@ -214,15 +214,12 @@ int pthread_setspecific(pthread_key_t key, any_t value) {
 
 void pthread_delspecific() {
     any_t& head = cthread_calling_data();
-    auto* e = static_cast<pthread_key_record*>(head);
+    auto* first = static_cast<pthread_key_record*>(head);
     head = nullptr;
-    while (e != nullptr) {
-        pthread_key_record* next = e->next;
+    for (const pthread_key_record* e = first; e != nullptr; e = e->next)
         if (e->value != nullptr && e->destructor != nullptr)
             e->destructor(e->value);
-        std::free(e);
-        e = next;
-    }
+    pthread_free_entries(first);
 }
 
 void pthread_free_entries(any_t head) {
