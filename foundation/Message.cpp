@@ -83,9 +83,5 @@ Str Message::bound_msg() const {
 }
 
 std::ostream& operator<<(std::ostream& out, const Message& message) {
-    char* text = message.bound();
-    if (text)
-        out << text;
-    mg_free(text);
-    return out;
+    return out << message.bound_msg();
 }
