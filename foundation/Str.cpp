@@ -143,6 +143,10 @@ int compare(const SubStr& x, const char* y) {
         return x.length();
     const char* a = x.chars();
     for (int i = 0; i < x.length(); ++i) {
+        // The text ends at a NUL the view holds too: nothing lies beyond it to compare, and
+        // the view goes on by the characters left.
+        if (y[i] == 0 && a[i] == 0)
+            return x.length() - i;
         int diff = byteDifference(a[i], y[i]);
         if (diff != 0)
             return diff;

@@ -366,7 +366,8 @@ int compare(const Str& x, const SubStr& y);
 int compare(const SubStr& x, const Str& y);
 int compare(const SubStr& x, const SubStr& y);
 // View with text: over the view's length; then -1 when the text goes on, else 0. A null
-// pointer gives the view's length.
+// pointer gives the view's length, and a text that ends at a NUL inside the view gives the
+// number of viewed characters from that NUL on.
 int compare(const SubStr& x, const char* y);
 /// Like the length-based comparison, with ASCII letters of different case counting as equal.
 int fcompare(const Str& x, const Str& y);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -284,6 +285,17 @@ TEST(StrTest, ComparisonWithANullPointer) {
     EXPECT_TRUE(Str("a") != none);
     Str s("abc");
     EXPECT_EQ(compare(s.at(0, 2), none), 2);
+}
+
+TEST(StrTest, ViewWithANulComparedWithShorterText) {
+    // The text ends where the view holds a NUL: nothing past the text's terminator is read
+    // (under the address sanitizer the exact-size copy catches a read beyond it), and the
+    // view, going on beyond the text, sorts after it by the characters left over.
+    Str s("a\0bc", 4);
+    std::unique_ptr<char[]> text(new char[2]{'a', '\0'});
+    EXPECT_EQ(compare(s.at(0, 4), text.get()), 3);
+    EXPECT_EQ(compare(s.at(0, 2), text.get()), 1);
+    EXPECT_TRUE(s.at(0, 4) != text.get());
 }
 
 TEST(StrTest, CaseFoldingComparison) {
