@@ -46,12 +46,8 @@ StrRep2* Sgrow(StrRep2* old, uint64_t n);
 struct StrAccess {
     static StrRep2*& rep(Str& x) { return x.rep; }
     static const StrRep2* rep(const Str& x) { return x.rep; }
-    static Str& viewed(const SubStr& v) { return v.S; }
     static SubStr view(Str& x, uint32_t pos, uint32_t len) { return SubStr(x, pos, len); }
     static SubStr substr(const Str& x, long first, long len) { return x._substr(first, len); }
-    static int search(const Str& x, int start, int sl, const char* t, int tl) {
-        return x.search(start, sl, t, tl);
-    }
 };
 
 /// A run of characters taken from any of the text sources (len < 0: up to the NUL).

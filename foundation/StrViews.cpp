@@ -38,10 +38,6 @@ Found find(const Str& x, const Regex& r, int startpos) {
     return {at < 0 ? -1 : at, matchlen};
 }
 
-} // namespace
-
-namespace {
-
 SubStr nilView() {
     return StrAccess::view(_nilStr, 0, 0);
 }
