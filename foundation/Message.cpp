@@ -1,6 +1,7 @@
 // Message.cpp - catalog messages of the platform runtime.
 #include "foundation/Message.h"
 
+#include "foundation/Any.h"
 #include "foundation/Str.h"
 #include "platform/Memory.h"
 
@@ -26,14 +27,9 @@ Message::Message(const Message& other) : message_(deepCopy(other.message_)) {}
 
 Message::Message(const char* catalog, const char* defaultText, long number, const Array<Str>& args)
     : message_(nullptr) {
-    _sequence_generic texts;
-    seq_init(&texts);
-    for (int i = 0; i < args.length(); ++i) {
-        const char* characters = args[i].chars();
-        seq_add(&texts, &characters, sizeof characters);
-    }
-    message_ = krx_msg_new(catalog, defaultText, number, TC_KRX_Types_StringList, &texts);
-    seq_free_buffer(&texts);
+    // krx_msg_new copies the argument; the temporary string list goes with `list`.
+    const Any list(args);
+    message_ = krx_msg_new(catalog, defaultText, number, list.type(), list.value());
 }
 
 Message& Message::operator=(const Message& other) {
