@@ -5,7 +5,6 @@
 #include "install/DebugLog.h"
 #include "install/ServerBuildAnswers.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <getopt.h>
 #include <ostream>
@@ -14,16 +13,6 @@ namespace {
 
 // The platform's own install index on the media, read as "KRX.IND".
 const char PLATFORM_TAG[] = "KRX";
-
-// A copy of `value` through the password decoding hook.
-Str decodedPassword(const Str& value) {
-    if (value.empty())
-        return Str();
-    char* plain = kbs_decrypt(value.chars());
-    Str result(plain);
-    std::free(plain);
-    return result;
-}
 
 void assignVariable(const Str& name, const Str& value) {
     if (name == "RP") {

@@ -119,6 +119,3 @@ private:
 };
 
 ARRAY_INSTANCE(InstallHost*);
-
-/// The local host's name (install/HostIdentity.h).
-const Str& localName();

@@ -1,11 +1,11 @@
 // InstallType.cpp: the install-type table, its entries and the dialog item texts.
 #include "install/InstallType.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "install/Args.h"
 #include "install/DebugLog.h"
+#include "install/HostIdentity.h"
 #include "install/InstallHost.h"
 #include "install/ServerBuildAnswers.h"
 #include "install/ShellWord.h"
@@ -87,9 +87,7 @@ int InstallTypeData::initialize(const Str* t) {
 
 void InstallTypeData::setPath(const Str& value) {
     if (!value.empty() && name_ == "IP") {
-        char* password = kbs_decrypt(value.chars());
-        argInfo.installPassword = password;
-        std::free(password);
+        argInfo.installPassword = decodedPassword(value);
         dbFile << "Set install password" << std::endl;
         return;
     }

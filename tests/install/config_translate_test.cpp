@@ -8,6 +8,7 @@
 #include "install/Args.h"
 #include "install/ConfigData.h"
 #include "install/Configuration.h"
+#include "install/HostIdentity.h"
 #include "install/InstallHost.h"
 #include "install/InstallType.h"
 

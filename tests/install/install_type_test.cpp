@@ -10,6 +10,7 @@
 #include "ConfigTestSupport.h"
 #include "install/Args.h"
 #include "install/ConfigData.h"
+#include "install/HostIdentity.h"
 #include "install/InstallHost.h"
 #include "install/InstallType.h"
 
