@@ -1,7 +1,7 @@
 // ConfigTestSupport.h: helpers of the configuration, install-type and probe tests.
 //
-// LogCapture captures the debug log for its lifetime; TempTree is a private directory that
-// is removed with everything in it; runShell runs a script under the real /bin/sh.
+// LogCapture (LogCapture.h) captures the debug log for its lifetime; TempTree is a private
+// directory that is removed with everything in it; runShell runs a script under the real /bin/sh.
 #pragma once
 
 #include <cstdio>
@@ -10,36 +10,7 @@
 #include <string>
 #include <sys/wait.h>
 
-#include "install/DebugLog.h"
-
-class LogCapture {
-public:
-    LogCapture() : previous(dbFile.attach(&buffer)) {}
-    ~LogCapture() { dbFile.attach(previous); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::string text() {
-        dbFile.flush();
-        return buffer.str();
-    }
-    void clear() {
-        dbFile.flush();
-        buffer.str("");
-    }
-    // Occurrences of needle in the log so far.
-    int count(const std::string& needle) {
-        std::string all = text();
-        int n = 0;
-        for (auto at = all.find(needle); at != std::string::npos; at = all.find(needle, at + 1))
-            n++;
-        return n;
-    }
-
-private:
-    std::stringbuf buffer;
-    std::streambuf* previous;
-};
+#include "LogCapture.h"
 
 class TempTree {
 public:

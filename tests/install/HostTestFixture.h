@@ -7,15 +7,15 @@
 #include "foundation/Message.h"
 #include "install/Args.h"
 #include "install/Configuration.h"
-#include "install/DebugLog.h"
 #include "install/HostFailure.h"
 #include "install/Status.h"
 
 #include <gtest/gtest.h>
 
+#include "LogCapture.h"
+
 #include <algorithm>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,7 +44,6 @@ class HostTest : public ::testing::Test {
 protected:
     void SetUp() override {
         current() = this;
-        dbFile.attach(log_.rdbuf());
         previous_ = set_status_callback(&HostTest::record);
         argInfo.config = Configuration(hostTestConfig());
         argInfo.rootPassword = "";
@@ -53,22 +52,13 @@ protected:
     }
     void TearDown() override {
         set_status_callback(previous_);
-        dbFile.attach(nullptr);
         hostFailures.failures = Array<HostFailure>();
         current() = nullptr;
     }
 
-    std::string logText() const { return log_.str(); }
-    bool logged(const std::string& text) const {
-        return log_.str().find(text) != std::string::npos;
-    }
-    int loggedCount(const std::string& text) const {
-        int n = 0;
-        std::string all = log_.str();
-        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
-            ++n;
-        return n;
-    }
+    std::string logText() { return log_.text(); }
+    bool logged(const std::string& text) { return logText().find(text) != std::string::npos; }
+    int loggedCount(const std::string& text) { return log_.count(text); }
     // The failure list as the plan would print it; empty without failures.
     std::string failuresText() const {
         std::unique_ptr<Message> message(hostFailures.message());
@@ -92,7 +82,7 @@ private:
         return 0;
     }
 
-    std::stringstream log_;
+    LogCapture log_;
     StatusCallback previous_ = nullptr;
 };
 

@@ -1,4 +1,5 @@
-// LogCapture.h: collects what is written to the debug log while it lives.
+// LogCapture.h: collects what is written to the debug log while it lives, and puts the
+// previous target back afterwards.
 #pragma once
 
 #include "install/DebugLog.h"
@@ -16,6 +17,18 @@ public:
     std::string text() {
         dbFile.flush();
         return buffer_.str();
+    }
+    void clear() {
+        dbFile.flush();
+        buffer_.str("");
+    }
+    // Occurrences of needle in the log so far.
+    int count(const std::string& needle) {
+        std::string all = text();
+        int n = 0;
+        for (auto at = all.find(needle); at != std::string::npos; at = all.find(needle, at + 1))
+            n++;
+        return n;
     }
 
 private:

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestEnvironment.h"
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -36,10 +38,7 @@ struct Settings {
     std::vector<std::string> names; // hosta ...
 };
 
-inline bool inCI() {
-    const char* ci = getenv("CI");
-    return ci && strcmp(ci, "true") == 0;
-}
+using ::inCI;
 
 inline std::vector<std::string> words(const char* text) {
     std::vector<std::string> list;

@@ -6,6 +6,8 @@
 // except under CI=true, where they fail.
 #include <gtest/gtest.h>
 
+#include "TestEnvironment.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,11 +29,6 @@ const std::string kLinuxCfg = kSource + "/config/linux.cfg";
 const std::string kNobodyProgram = "/tmp/run/svrinst_gui";
 const std::string kNobodySample = "/tmp/run/sample";
 const std::string kNobodyLinuxCfg = "/tmp/run/linux.cfg";
-
-bool inCI() {
-    const char* ci = std::getenv("CI");
-    return ci && std::strcmp(ci, "true") == 0;
-}
 
 #define REQUIRE_ROOT()                                                                             \
     do {                                                                                           \
