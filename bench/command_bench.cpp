@@ -10,12 +10,12 @@
 #include "install/CommandStarter.h"
 #include "install/Configuration.h"
 #include "install/ShellWord.h"
+#include "tests/install/TestHostsRerun.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -169,26 +169,9 @@ void printRatio(const RatioReporter& reporter, const char* what, const char* mea
 
 // Re-runs the benchmark inside a testhosts namespace when this machine can host one.
 void enterTestHosts(int argc, char** argv) {
-    if (getenv("TESTHOSTS_NS") || getuid() != 0)
+    if (getenv("TESTHOSTS_NS") || getuid() != 0 || !testhosts::missingPrerequisites().empty())
         return;
-    // This file is bench/command_bench.cpp under the source tree.
-    std::string script = __FILE__;
-    script = script.substr(0, script.rfind("/bench/")) + "/scripts/testhosts";
-    Str check = Str("/bin/sh ") + shellQuote(script.c_str()) + " check >/dev/null 2>&1";
-    if (system(check.chars()) != 0)
-        return;
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return;
-    self[n] = '\0';
-    std::vector<char*> args = {const_cast<char*>("/bin/sh"), &script[0], const_cast<char*>("run"),
-                               const_cast<char*>("--"), self};
-    for (int i = 1; i < argc; ++i)
-        args.push_back(argv[i]);
-    args.push_back(nullptr);
-    fflush(nullptr);
-    execv("/bin/sh", args.data());
+    testhosts::rerunInTestHosts(argc, argv);
 }
 
 } // namespace

@@ -17,8 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "TestEnvironment.h"
+#include "TestHostsRerun.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,31 +68,6 @@ inline const Settings& settings() {
     return s;
 }
 
-inline std::string script() {
-    return std::string(SVRINST_SOURCE_DIR) + "/scripts/testhosts";
-}
-
-// What the machine lacks for test hosts; empty when nothing.
-inline std::string missingPrerequisites() {
-    Str command = Str("/bin/sh ") + shellQuote(script().c_str()) + " check 2>&1";
-    FILE* p = popen(command.chars(), "r");
-    if (!p)
-        return "cannot run scripts/testhosts";
-    std::string text;
-    char buf[256];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        text.append(buf, n);
-    int status = pclose(p);
-    if (status != 0 && text.empty())
-        text = "scripts/testhosts check failed";
-    for (char& c : text) {
-        if (c == '\n')
-            c = ';';
-    }
-    return status == 0 ? std::string() : text;
-}
-
 inline int runMain(int argc, char** argv) {
     bool listing = false;
     for (int i = 1; i < argc; ++i) {
@@ -102,20 +77,7 @@ inline int runMain(int argc, char** argv) {
     if (!getenv("TESTHOSTS_NS") && !listing) {
         std::string missing = missingPrerequisites();
         if (missing.empty()) {
-            char self[PATH_MAX];
-            ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-            if (n > 0) {
-                self[n] = '\0';
-                std::string path = script();
-                std::vector<char*> args = {const_cast<char*>("/bin/sh"),
-                                           const_cast<char*>(path.c_str()),
-                                           const_cast<char*>("run"), const_cast<char*>("--"), self};
-                for (int i = 1; i < argc; ++i)
-                    args.push_back(argv[i]);
-                args.push_back(nullptr);
-                fflush(nullptr);
-                execv("/bin/sh", args.data());
-            }
+            rerunInTestHosts(argc, argv);
             missing = "cannot re-execute the test through scripts/testhosts";
         }
         if (inCI()) {
