@@ -13,6 +13,10 @@
 
 #include <sys/types.h>
 
+class FileSystemInfo;
+class InstallOperation;
+class Script;
+
 /// How a host is reached. ACCESS_DEFAULT decides at each use from the run's root password.
 enum AccessMethod { ACCESS_DEFAULT = 0, ACCESS_TRUSTED_HOST = 1, ACCESS_ROOT_PASSWORD = 2 };
 
@@ -100,6 +104,40 @@ public:
 
     /// The type's architecture-part template (its `add` field) substituted for this host.
     Str archSpecificPart(InstallType type) const;
+
+    // Scouting and the names it shares with planning, pushing and registration.
+
+    /// Runs one generated scout script for every selected install type; the reply lines, or
+    /// "" when nothing was selected.
+    virtual Str scoutForInstall();
+    /// The run's claim and marker file prefix (product name and "_").
+    Str probeFile() const;
+    /// The file whose presence in the location directory means "installed".
+    Str fileThereIfInstalled(InstallType type) const;
+    /// The type's location on this host: path, separator, architecture part.
+    Str archPath(InstallType type, char separator) const;
+    /// archPath with a blank separator, ending in a blank.
+    Str archPathPair(InstallType type) const;
+    /// The claim file's full path.
+    Str probeFileWithPath(InstallType type) const;
+    /// The `dfSequence` entry substituted for this host.
+    Str dfScriptSequence() const;
+    /// The `tarExtractCommand` entry substituted for this host.
+    Str tarExtractCommand() const;
+    /// Parses the disk record line of a reply into fs: 1 when understood, else 0.
+    int processDfSequence(Str reply, FileSystemInfo& fs) const;
+    /// Creates path when missing and reads the file system behind it: 1 when understood.
+    int findFS(const Str& path, Str& server, Str& serverPath) const;
+
+    // Pushing and scripts.
+
+    /// Unpacks the operation's file package into its target directory with the engine.
+    virtual int pushFilePack(const InstallOperation& op);
+    /// Runs a script of the configuration through the host's shell: 1 when it wrote nothing on
+    /// its error output.
+    virtual int runScript(const Script& script);
+    /// Copies a script to a private directory on the host and runs it there. Returns 1.
+    virtual int runScriptOnHost(const Str& path, Str input, Str output, Str error);
 
     Str name;
     Str type;

@@ -1,0 +1,4 @@
+// Placeholder until scouting lands: nothing is scouted.
+#include "install/InstallHost.h"
+
+Str InstallHost::scoutForInstall() { return Str(); }
