@@ -146,6 +146,7 @@ public:
     AccessMethod accessMethod = ACCESS_DEFAULT;
     Str hostPassword;
     Array<FSState> states;
+    Array<int> scoutSelected; ///< ids of the install types the last scout asked about
     int bufferedReadFd = 0;
 
 private:

@@ -2,3 +2,7 @@
 #include "install/InstallHost.h"
 
 Str InstallHost::scoutForInstall() { return Str(); }
+
+#include "install/ScoutAnswers.h"
+
+void fileUnansweredScoutTypes(InstallHost&) {}

@@ -1,0 +1,24 @@
+// ServerInstall.h: the three steps of a server installation attempt (check, do, goodbye) and
+// the entry points the dialog calls for them.
+#pragma once
+
+#include <ostream>
+
+/// The check step: applies the arguments, identifies the server host, plans, and writes the
+/// failures and the plan to out.
+void zev_install_check(int argc, char** argv, std::ostream& out);
+/// The do step: runs the plan and registers the installation. Returns 1 when every push,
+/// script and the registration succeeded, else 0.
+int zev_install_doit();
+/// The goodbye step: removes queued temporary files, deletes the hosts, empties the plan.
+void zev_goodbye();
+
+/// Runs the check step with the dialog's vector (title, then name=value pairs, ended by a
+/// null pointer) and stores the check's text, which the caller frees with free(), in *text.
+/// Returns 1.
+int gui_zev_install_check(int argc, char** argv, char** text);
+/// Runs the do step and stores the closing line of the transcript (a constant text the
+/// caller must not free) in *text. Returns 1.
+int gui_zev_install_doit(const char** text);
+/// Runs the goodbye step and restores the argument state that start-up left.
+void gui_zev_goodbye();
