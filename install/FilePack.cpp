@@ -3,8 +3,11 @@
 
 #include "install/Args.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cinttypes>
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ostream>
 
@@ -22,6 +25,24 @@ DistKind filePackKind(const Str& arch) {
     return DIST_ARCH;
 }
 
+// The leading decimal number of `text` as atoi finds it (blanks, an optional sign, digits;
+// 0 when there are none), saturated at the limits of int64_t instead of wrapping.
+int64_t leadingNumber(const char* text) {
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    int64_t value = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
+        int digit = *text - '0';
+        if (value > (INT64_MAX - digit) / 10)
+            return negative ? INT64_MIN : INT64_MAX;
+        value = value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
 Str mediaFile(const char* format, int fileNo) {
     char name[40];
     std::snprintf(name, sizeof name, format, fileNo);
@@ -32,21 +53,26 @@ Str mediaFile(const char* format, int fileNo) {
 
 FilePack::FilePack() : kind_(DIST_INVALID), type_(-1), fileNo_(0), kbytesNeeded_(0) {}
 
+bool FilePack::acceptsFileNo(const Str& field) {
+    int64_t n = leadingNumber(field.chars());
+    return n >= 0 && n <= INT_MAX;
+}
+
 FilePack::FilePack(const Str& indexPath, const Str* f) : FilePack() {
-    if (f[1] != "fp")
+    if (f[1] != "fp" || !acceptsFileNo(f[6]))
         return;
     path_ = indexPath;
     arch_ = f[3];
     kind_ = filePackKind(arch_);
     type_ = InstallType(f[2]);
     presentIfInstalled_ = f[4];
-    kbytesNeeded_ = std::atoi(f[5].chars());
-    fileNo_ = std::atoi(f[6].chars());
+    kbytesNeeded_ = std::max<int64_t>(0, leadingNumber(f[5].chars()));
+    fileNo_ = static_cast<int>(leadingNumber(f[6].chars()));
 }
 
 Str FilePack::dump() const {
-    char numbers[40];
-    std::snprintf(numbers, sizeof numbers, ":%d:%d", kbytesNeeded_, fileNo_);
+    char numbers[48];
+    std::snprintf(numbers, sizeof numbers, ":%" PRId64 ":%d", kbytesNeeded_, fileNo_);
     return type_.myName() + ":" + arch_ + ":" + presentIfInstalled_ + numbers;
 }
 

@@ -13,6 +13,7 @@
 #include "install/Phase.h"
 #include "install/PhasePrint.h"
 
+#include <cstdint>
 #include <iosfwd>
 
 class FilePack {
@@ -24,9 +25,18 @@ public:
     // An `fp` entry from the fields of its index line: fields[0] the product tag, fields[1]
     // the keyword, fields[2..6] install type, architecture, present-if-installed file,
     // kilobytes and package number (the reader's field array of OperationInfo.h, missing
-    // fields empty). The empty file pack when fields[1] is not exactly "fp". An install type
-    // that no `id` line declared is added to the table, disabled.
+    // fields empty). The empty file pack when fields[1] is not exactly "fp", or when the
+    // package number is negative or beyond int (no package file has such a number). An
+    // install type that no `id` line declared is added to the table, disabled.
+    //
+    // Both numbers are read from the field's leading decimal digits, as atoi would ("300kb"
+    // is 300, "010" is 10, a non-numeric field 0), but never wrap: kilobytes saturate at
+    // INT64_MAX, and a negative kilobyte count reads as 0.
     FilePack(const Str& indexPath, const Str* fields);
+
+    // Whether `field` is a package number a file pack accepts: its leading digits (as the
+    // constructor reads them) make a value from 0 to INT_MAX.
+    static bool acceptsFileNo(const Str& field);
 
     const Str& path() const { return path_; }
     const Str& relativePath() const { return relativePath_; }
@@ -35,7 +45,8 @@ public:
     const Str& arch() const { return arch_; }
     const Str& presentIfInstalled() const { return presentIfInstalled_; }
     int fileNo() const { return fileNo_; }
-    int kbytesNeeded() const { return kbytesNeeded_; }
+    // Never negative; INT64_MAX when the index names more than fits.
+    int64_t kbytesNeeded() const { return kbytesNeeded_; }
     int IsValid() const { return kind_ != DIST_INVALID; }
 
     // The entry as the fields of its `fp` line behind tag and keyword:
@@ -55,7 +66,7 @@ private:
     Str arch_;
     Str presentIfInstalled_;
     int fileNo_;
-    int kbytesNeeded_;
+    int64_t kbytesNeeded_;
 };
 
 ARRAY_INSTANCE(FilePack);

@@ -157,6 +157,11 @@ void OperationInfo::addLine(const Str* f, int) {
             --infoLookupDepth;
         }
     } else if (keyword == "fp") {
+        if (!FilePack::acceptsFileNo(f[6])) {
+            dbFile << "fp line for " << f[2] << " skipped: package number `" << f[6]
+                   << "' is negative or too large" << std::endl;
+            return;
+        }
         filePacks_.put(FilePack(indexPath_, f));
         valid_ = 1;
     } else if (keyword == "script") {

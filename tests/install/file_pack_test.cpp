@@ -4,9 +4,12 @@
 #include "install/GuiItem.h"
 #include "install/OperationInfo.h"
 #include "install/Script.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -74,6 +77,53 @@ TEST(FilePackTest, MissingAndBadNumbersReadAsZero) {
     FilePack word(Str(""), Fields("K:fp:FPS:generic::lots:3").f);
     EXPECT_EQ(word.kbytesNeeded(), 0);
     EXPECT_EQ(word.fileNo(), 3);
+}
+
+// The numbers are read from their leading digits as before, but kilobytes never wrap
+// (they are summed for the disk check) and a package number that names no package file
+// leaves the line out of the index.
+TEST(FilePackTest, NumbersDoNotWrap) {
+    const int64_t kMax = std::numeric_limits<int64_t>::max();
+    struct Case {
+        const char* kbytes;
+        int64_t want;
+    };
+    std::vector<Case> cases = {
+        {"300kb", 300},
+        {"010", 10},
+        {"2147483648", 2147483648LL},         // past int, still exact
+        {"9223372036854775807", kMax},        // the last value that fits
+        {"9223372036854775808", kMax},        // the first that does not: saturated
+        {"99999999999999999999", kMax},       // once read as -1
+        {"-5", 0},                            // a package never frees space
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kbytes);
+        std::string line = std::string("K:fp:FPN:generic::") + c.kbytes + ":4";
+        FilePack fp(Str(""), Fields(line.c_str()).f);
+        EXPECT_EQ(fp.kbytesNeeded(), c.want);
+        EXPECT_EQ(fp.fileNo(), 4);
+    }
+    FilePack big(Str(""), Fields("K:fp:FPN:generic::99999999999999999999:4").f);
+    EXPECT_EQ(str(big.dump()), "FPN:generic::9223372036854775807:4");
+
+    struct NumberCase {
+        const char* fileNo;
+        bool kept;
+    };
+    std::vector<NumberCase> numbers = {
+        {"2147483647", true},   {"2147483648", false}, // the last int and the first past it
+        {"4294967297", false},                         // once read as 1
+        {"0", true},            {"-1", false},
+    };
+    for (const NumberCase& c : numbers) {
+        SCOPED_TRACE(c.fileNo);
+        std::string text = std::string("K:fp:FPN:generic::1:") + c.fileNo + "\n";
+        LogCapture log;
+        OperationInfo info(text.c_str(), Str("K"));
+        EXPECT_EQ(info.filePacks().length(), c.kept ? 1 : 0);
+        EXPECT_EQ(log.count("package number"), c.kept ? 0 : 1) << log.text();
+    }
 }
 
 TEST(FilePackTest, OtherKeywordsGiveEmptyRecords) {
