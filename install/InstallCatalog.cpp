@@ -58,6 +58,8 @@ const char* const InstallCatalog[kInstallCatalogEntries] = {
     /* 137-148 */ "", "", "", "", "", "", "", "", "", "", "", "",
     /* 149 */ "Could not find a valid installation index file (%7$s/%8$s.IND).  Please check to see that the media directory and index file name are set correctly.",
     /* 150-151 */ "", "",
+    /* 152 */ "  No answer came about the %1$s portion (%2$s): the scouting of this host stopped early or its output was lost.",
+    /* 153 */ "  The %1$s portion was not scouted: %2$s",
 };
 
 const char* const InstallOpsCatalog[kInstallOpsCatalogEntries] = {

@@ -1,8 +1,123 @@
-// Placeholder until scouting lands: nothing is scouted.
+// install/Scouting.cpp: the scout script of a host and its run.
+//
+// One shell run per host asks about every selected install type. The host's probeForInstall
+// script (built-in configuration) reads the input lines and writes one status line for each,
+// in input order:
+//   "CREATE_FAILURE:" type          the directory is missing and may not be created
+//   "READONLY:" type                the directory, or the claim file in it, cannot be made
+//   "INSTALLED:" type               the installed file is there, without a marker file
+//   "PUSHED:" host ":" type         the installed file is there; the marker file's contents
+//   "GETFROM:" HN ":" type          claimed for this host ("GETFROM:" HN in the claim file);
+//                                   the disk record line "DF_DATA#..." follows at once
+//   "GETFROM:" other ":" type       another host's claim
+// The planning parses the reply; fileUnansweredScoutTypes catches types that got no line.
+#include "install/ScoutScript.h"
+
+#include "install/Args.h"
+#include "install/CommandStarterFailures.h"
+#include "install/DebugLog.h"
 #include "install/InstallHost.h"
+#include "install/InstallType.h"
+#include "install/ShellWord.h"
 
-Str InstallHost::scoutForInstall() { return Str(); }
+namespace {
 
-#include "install/ScoutAnswers.h"
+// The installed file of a forced type: a name that never exists, so the type is never found
+// installed and is claimed afresh.
+const char kNeverThere[] = "NoWaYThiExistS";
 
-void fileUnansweredScoutTypes(InstallHost&) {}
+// Catalog message that refuses a word of a type's input line.
+const long kRefusedScoutWord = 153;
+
+bool fitsRole(const InstallHost& host, InstallType type) {
+    int role = type.validFor();
+    if (host.getName() == argInfo.host)
+        return role == 1 || role == 3;
+    return role == 2 || role == 3;
+}
+
+// Why value cannot be a word of an input line ("" when it can): the shell must take it as it
+// stands, echo must not read it as an option, and the probe's "read T RD AD IF" must see
+// exactly one word.
+Str wordRefusal(const Str& what, const Str& value) {
+    if (value.empty())
+        return Str("Error: refusing an empty value as ") + what + ".";
+    if (!isShellSafeValue(value))
+        return refusedValueMessage(what, value);
+    if (value.chars()[0] == '-')
+        return Str("Error: refusing `") + value + "' as " + what + ": it may not begin with '-'.";
+    return Str();
+}
+
+// The input line of a selected type, or "" after filing a failure for a word that is refused.
+Str inputLine(const InstallHost& host, InstallType type) {
+    const Str& typeName = type.myName();
+    Str arch = host.archSpecificPart(type);
+    if (arch.empty())
+        arch = "EMPTY";
+    Str installed = type.forceInstall() ? Str(kNeverThere) : host.fileThereIfInstalled(type);
+
+    struct Word {
+        const char* what;
+        const Str& value;
+    } words[] = {
+        {"the name", typeName},
+        {"the location", type.myPath()},
+        {"the architecture part", arch},
+        {"the installed file", installed},
+    };
+    for (const Word& word : words) {
+        Str refusal = wordRefusal(Str(word.what) + " of the install type " + typeName, word.value);
+        if (!refusal.empty()) {
+            dbFile << "Not scouting " << typeName << ": " << refusal << std::endl;
+            recordHostFailure(host.getName(), kRefusedScoutWord, type.myLabel(), refusal);
+            return Str();
+        }
+    }
+    return Str("echo ") + typeName + " " + type.myPath() + " " + arch + " " + installed + ";\n";
+}
+
+} // namespace
+
+Str scoutScript(InstallHost& host) {
+    host.scoutSelected = Array<int>();
+    const Configuration& config = argInfo.config;
+    Str script = config.translate(&host, "@defaultPath@");
+    script += Str(";PFN=") + shellQuote(host.probeFile());
+    script += Str(";HN=") + shellQuote(host.getName());
+    script += ";(\n";
+
+    // By index: substituting a location may reach the table, which only ever grows.
+    for (int i = 0; i < InstallType::data.length(); ++i) {
+        InstallType type(i);
+        if (type.myPath().contains('@')) {
+            // A location never carries the installation password.
+            type.setPath(config.translate(&host, type.myPath(), false));
+        }
+        if (!type.enabled() || type.variable() || host.checkPath(type.myPath(), type) <= 0 ||
+            !fitsRole(host, type))
+            continue;
+        Str line = inputLine(host, type);
+        if (line.empty())
+            continue;
+        script += line;
+        host.scoutSelected.put(type.myId());
+    }
+
+    script += "\n) |";
+    if (host.scoutSelected.empty())
+        return Str();
+    return script + config.translate(&host, "@probeForInstall@");
+}
+
+Str InstallHost::scoutForInstall() {
+    Str script = scoutScript(*this);
+    if (script.empty()) {
+        dbFile << "Nothing to scout!" << std::endl;
+        return Str();
+    }
+    Str shell = argInfo.config.translate(this, "@Shell@");
+    Str output, error;
+    runCommand(shell, script, output, error, INPUT_STRING);
+    return output;
+}

@@ -1,0 +1,78 @@
+// scouting_remote_test.cpp: scouting real remote hosts over rsh and rexec (scripts/testhosts).
+// The test hosts share this machine's file system, so hosts that scout the same locations
+// see each other's claims.
+#include "ScoutTestSupport.h"
+#include "TestHosts.h"
+
+#include "install/HostIdentity.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class RemoteScoutTest : public ScoutTest {
+protected:
+    const std::string& nameA() { return testhosts::settings().names.at(0); }
+    const std::string& nameB() { return testhosts::settings().names.at(1); }
+    const std::string& password() { return testhosts::settings().password; }
+};
+
+TEST_F(RemoteScoutTest, EveryAnswerFromATestHost) {
+    TESTHOSTS_REQUIRE();
+    std::vector<std::string> want = everyAnswer(nameA());
+    InstallHost host(nameA().c_str(), "linux-x86_64", nullptr, ACCESS_TRUSTED_HOST);
+    std::string reply = str(host.scoutForInstall());
+    checkReply(host, reply, want, nameA());
+    EXPECT_EQ("", failuresText());
+}
+
+// The local host claims the shared locations first; each test host then inherits every one
+// of them. Each host is asked about all its types with one command.
+TEST_F(RemoteScoutTest, OneScoutCommandPerHostAndClaimsSeenByTheOthers) {
+    TESTHOSTS_REQUIRE();
+    const char* names[] = {"SA", "SB", "SC", "SD", "SE"};
+    for (const char* name : names)
+        makeType(name, "both", (tree / name).c_str(), name[1] == 'C' ? "arch" : "");
+    std::string self = str(localName());
+    std::unique_ptr<InstallHost> hosts[] = {
+        std::make_unique<InstallHost>(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT),
+        std::make_unique<InstallHost>(nameA().c_str(), "linux-x86_64", nullptr,
+                                      ACCESS_TRUSTED_HOST),
+        std::make_unique<InstallHost>(nameB().c_str(), "linux-x86_64", password().c_str(),
+                                      ACCESS_ROOT_PASSWORD),
+    };
+    for (auto& host : hosts) {
+        SCOPED_TRACE(str(host->getName()));
+        std::vector<std::string> lines = linesOf(str(host->scoutForInstall()));
+        bool first = host == hosts[0];
+        ASSERT_EQ(first ? 10u : 5u, lines.size());
+        for (size_t i = 0, at = 0; i < 5; ++i, at += first ? 2 : 1) {
+            EXPECT_EQ("GETFROM:" + self + ":" + names[i], lines[at]);
+            if (first) {
+                EXPECT_EQ(0u, lines[at + 1].find("DF_DATA#" + tree / names[i]));
+            }
+        }
+    }
+    // The measurement: scout commands in the debug log, one per host for all five types.
+    EXPECT_EQ(3, loggedCount("executing following command #"));
+    std::printf("scout commands for 3 hosts with 5 types each: %d\n",
+                loggedCount("executing following command #"));
+    EXPECT_EQ("", failuresText());
+}
+
+TEST_F(RemoteScoutTest, FindFsOnATestHost) {
+    TESTHOSTS_REQUIRE();
+    InstallHost host(nameA().c_str(), "linux-x86_64", nullptr, ACCESS_TRUSTED_HOST);
+    Str server, serverPath;
+    std::string dir = tree / "remote/made";
+    ASSERT_EQ(1, host.findFS(dir.c_str(), server, serverPath)) << logText();
+    EXPECT_EQ(nameA(), str(server));
+    EXPECT_EQ(dir, str(serverPath));
+    EXPECT_EQ(0, runShell("test -d '" + dir + "'").status);
+}
+
+} // namespace
+
+TESTHOSTS_MAIN()

@@ -1,0 +1,221 @@
+// scouting_test.cpp: the scout script of a host, and scouting the local host with the real
+// /bin/sh: every answer, a scout shell that stops early, the check that every asked type was
+// answered, and findFS.
+#include "ScoutTestSupport.h"
+
+#include "install/HostIdentity.h"
+#include "install/ScoutAnswers.h"
+#include "install/ScoutScript.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+std::vector<std::string> selectedNames(const InstallHost& host) {
+    std::vector<std::string> names;
+    for (int i = 0; i < host.scoutSelected.length(); ++i)
+        names.push_back(str(InstallType(host.scoutSelected[i]).myName()));
+    return names;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+class ScoutScriptTest : public ScoutTest {
+protected:
+    void SetUp() override {
+        ScoutTest::SetUp();
+        argInfo.config = Configuration("generic defaultPath\nDP\n%%\n"
+                                       "generic probeForInstall\nPROBE\n%%\n"
+                                       "generic Arch\nlinux\n%%\n"
+                                       "generic Base\n/base\n%%\n");
+        makeType("BIN", "both", "/opt/k", "@Arch@/bin");
+        makeType("LIB", "both", "/opt/lib!");
+        makeType("SRV", "server", "/opt/srv");
+        makeType("CLI", "client", "/opt/cli");
+        makeType("@VAR@", "both", "/opt/var");
+        makeType("OFF", "both", "/opt/off").disable();
+        makeType("REL", "client", "opt/rel");
+        InstallType sub = makeType("SUB", "both", "");
+        sub.setPath("@Base@/sub"); // substituted when scouting
+        sub.disable();
+        makeType("NOROLE", "", "/opt/norole");
+        makeType("EMP", "both", "");
+        InstallType::data[InstallType::id("EMP")].enable();
+        argInfo.platformIndex =
+            OperationInfo("KX:fp:BIN:linux%client:bin/kestald:1:1\n", Str("KX"));
+    }
+};
+
+TEST_F(ScoutScriptTest, OneInputLinePerSelectedTypeInTableOrder) {
+    InstallHost host("hosta", "linux", nullptr, ACCESS_DEFAULT);
+    host.scoutSelected.put(99); // left from an earlier scout
+    EXPECT_EQ("DP;PFN='KX_';HN='hosta';(\n"
+              "echo BIN /opt/k linux/bin bin/kestald;\n"
+              "echo LIB /opt/lib EMPTY NoWaYThiExistS;\n"
+              "echo CLI /opt/cli EMPTY .installed/KX_CLI;\n"
+              "echo SUB /base/sub EMPTY .installed/KX_SUB;\n"
+              "\n) |PROBE",
+              str(scoutScript(host)));
+    EXPECT_EQ((std::vector<std::string>{"BIN", "LIB", "CLI", "SUB"}), selectedNames(host));
+    EXPECT_EQ(1, InstallType(Str("SUB")).enabled()) << "the substituted location is stored";
+    EXPECT_EQ("/base/sub", str(InstallType(Str("SUB")).myPath()));
+    EXPECT_TRUE(failed(" Host hosta:\n  Error: The entered path `opt/rel' for REL label does "
+                       "not start with an '/'."))
+        << failuresText();
+}
+
+TEST_F(ScoutScriptTest, TheServerHostGetsTheServerTypes) {
+    struct Row {
+        const char* host;
+        std::vector<std::string> selected;
+    } rows[] = {
+        {"server1", {"BIN", "LIB", "SRV", "SUB"}},
+        {"server1.example", {"BIN", "LIB", "CLI", "SUB"}}, // an alias is a client
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.host);
+        hostFailures.failures = Array<HostFailure>();
+        InstallHost host(row.host, "linux", nullptr, ACCESS_DEFAULT);
+        scoutScript(host);
+        EXPECT_EQ(row.selected, selectedNames(host));
+        // The relative location of a client type is reported on the server too: the role is
+        // tested last.
+        EXPECT_TRUE(failed("`opt/rel' for REL label")) << failuresText();
+    }
+}
+
+TEST_F(ScoutScriptTest, WordsThatWouldChangeTheScriptAreRefused) {
+    argInfo.config.define("generic", "Evil", "/opt/x;touch /tmp/owned");
+    struct Row {
+        const char* name;
+        const char* path;
+        const char* add;
+        const char* refused; // in the failure text
+    } rows[] = {
+        {"EVILPATH", "@Evil@", "",
+         "`/opt/x;touch /tmp/owned' as the location of the install "
+         "type EVILPATH"},
+        {"EVILARCH", "/opt/a", "$(touch /tmp/x)", "`$(touch /tmp/x)' as the architecture part"},
+        {"DASHARCH", "/opt/a", "-n",
+         "`-n' as the architecture part of the install type "
+         "DASHARCH: it may not begin with '-'."},
+        {"-e", "/opt/a", "", "`-e' as the name of the install type -e"},
+        {"BLANKARCH", "/opt/a", "a b", "`a b' as the architecture part"},
+    };
+    for (const Row& row : rows)
+        makeType(row.name, "both", row.path, row.add);
+    InstallHost host("hosta", "linux", nullptr, ACCESS_DEFAULT);
+    Str script = scoutScript(host);
+    EXPECT_EQ((std::vector<std::string>{"BIN", "LIB", "CLI", "SUB"}), selectedNames(host));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(script.contains(Str(" ") + row.name + " ")) << script;
+        EXPECT_TRUE(failed(std::string("  The ") + row.name +
+                           " label portion was not scouted: "
+                           "Error: refusing " +
+                           row.refused))
+            << failuresText();
+    }
+}
+
+TEST_F(ScoutTest, NothingSelectedRunsNothing) {
+    makeType("ONLYSRV", "server", "/opt/srv");
+    InstallHost host(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT);
+    EXPECT_EQ("", str(host.scoutForInstall()));
+    EXPECT_TRUE(logged("Nothing to scout!\n"));
+    EXPECT_FALSE(logged("executing following command"));
+    EXPECT_EQ(0, host.scoutSelected.length());
+}
+
+TEST_F(ScoutTest, EveryAnswerFromTheLocalHost) {
+    std::string self = str(localName());
+    std::vector<std::string> want = everyAnswer(self);
+    InstallHost host(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT);
+    std::string reply = str(host.scoutForInstall());
+    checkReply(host, reply, want, self);
+    EXPECT_FALSE(exists(tree / "new")) << "CreatePaths 0 creates nothing";
+    EXPECT_EQ(8, host.scoutSelected.length());
+    EXPECT_EQ(1, loggedCount("executing following command"));
+    EXPECT_EQ("", failuresText());
+}
+
+// The scout shell of a host stops after answering its first type; the two types after it get
+// no reply line, and the check after planning files each as a failure.
+TEST_F(ScoutTest, AShellThatStopsEarlyLeavesTypesUnansweredAndFailed) {
+    argInfo.config.define("generic", "mkdirCommand", "exit 7");
+    makeDirs(tree / "first");
+    makeType("FIRST", "both", (tree / "first").c_str());
+    makeType("SECOND", "both", (tree / "second").c_str());
+    makeType("THIRD", "both", (tree / "third").c_str());
+    InstallHost host(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT);
+    std::vector<std::string> lines = linesOf(str(host.scoutForInstall()));
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ("GETFROM:" + str(localName()) + ":FIRST", lines[0]);
+    EXPECT_EQ(0u, lines[1].find("DF_DATA#"));
+
+    host.setState(InstallType(Str("FIRST")), FS_PUSH); // what the planning made of the reply
+    fileUnansweredScoutTypes(host);
+    std::string failures = failuresText();
+    EXPECT_EQ(std::string::npos, failures.find("FIRST label")) << failures;
+    for (const char* name : {"SECOND", "THIRD"}) {
+        SCOPED_TRACE(name);
+        std::string location = tree / (std::string(name) == "SECOND" ? "second" : "third");
+        EXPECT_NE(std::string::npos,
+                  failures.find(std::string("  No answer came about the ") + name +
+                                " label portion (" + location +
+                                "): the scouting of this host stopped early or its output was "
+                                "lost."))
+            << failures;
+        EXPECT_EQ(FS_FAILED, host.getState(InstallType(Str(name))));
+    }
+}
+
+TEST_F(ScoutTest, AnsweredTypesFileNothing) {
+    InstallHost host("hosta", "linux-x86_64", nullptr, ACCESS_DEFAULT);
+    for (const char* name : {"A1", "A2", "A3"}) {
+        InstallType type = makeType(name, "both", "/opt/a");
+        host.scoutSelected.put(type.myId());
+    }
+    host.setState(InstallType(Str("A1")), FS_INSTALLED);
+    host.setState(InstallType(Str("A2")), FS_GETFROM);
+    host.setState(InstallType(Str("A3")), FS_FAILED);
+    fileUnansweredScoutTypes(host);
+    EXPECT_EQ("", failuresText());
+    host.scoutSelected = Array<int>();
+    fileUnansweredScoutTypes(host);
+    EXPECT_EQ("", failuresText());
+}
+
+TEST_F(ScoutTest, FindFsCreatesTheDirectoryAndResolvesIt) {
+    InstallHost host(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT);
+    std::string dir = tree / "made/for-it";
+    Str server = "old", serverPath = "old";
+    ASSERT_EQ(1, host.findFS(dir.c_str(), server, serverPath)) << logText();
+    EXPECT_TRUE(exists(dir));
+    EXPECT_EQ(str(localName()), str(server));
+    EXPECT_EQ(dir, str(serverPath));
+    EXPECT_TRUE(
+        logged("Generic: resolving server/dir on " + str(localName()) + ", path is " + dir));
+    EXPECT_TRUE(logged("pdfs local\n"));
+
+    // A file where the directory belongs.
+    writeFile(tree / "plain", "x");
+    EXPECT_EQ(0, host.findFS((tree / "plain").c_str(), server, serverPath));
+    EXPECT_EQ("", str(server));
+    EXPECT_EQ("", str(serverPath));
+    EXPECT_TRUE(logged("findFS (not a dir): " + tree / "plain" + ": not a directory"));
+
+    // Shell syntax in the path stays part of the directory's name.
+    std::string odd = tree / "x;touch${IFS}owned;`touch${IFS}owned`";
+    EXPECT_EQ(1, host.findFS(odd.c_str(), server, serverPath)) << logText();
+    EXPECT_EQ(odd, str(serverPath));
+    EXPECT_TRUE(exists(odd));
+    EXPECT_FALSE(exists("owned"));
+}
+
+} // namespace
