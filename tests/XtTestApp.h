@@ -1,10 +1,12 @@
 // tests/XtTestApp.h: an X toolkit application for tests, on the test process's Xvfb server
-// (XvfbDisplay.h): its own application context, display connection and application shell,
-// all destroyed with the object. Events are processed only when the test asks (settle,
-// pumpUntil), so a test decides exactly what has happened.
+// (XvfbDisplay.h). The application context and the display connection are opened once per
+// test process and kept to its end (Motif keeps per-display state that it never gives back
+// when a display is closed); each XtTestApp has its own application shell, destroyed with the
+// object. Events are processed only when the test asks (settle, pumpUntil), so a test decides
+// exactly what has happened.
 //
 //     SVRINST_REQUIRE_X();
-//     XtTestApp app;                          // class "Install", optional fallback resources
+//     XtTestApp app;                          // optional resource lines, as fallback resources
 //     Widget panel = XtVaCreateManagedWidget("ButtonHolder", ..., app.shell, nullptr);
 //     app.realize();                          // mapped, exposed and drawn
 //     xvfb::saveTestScreenshot(app.display, XtWindow(app.shell));
@@ -23,26 +25,30 @@
 
 class XtTestApp {
 public:
-    /// Opens the shared test server; display is null when that failed.
-    explicit XtTestApp(const char* appClass = "Install", String* fallbackResources = nullptr) {
-        XtToolkitInitialize();
-        app = XtCreateApplicationContext();
-        if (fallbackResources)
-            XtAppSetFallbackResources(app, fallbackResources);
-        int argc = 1;
-        char name[] = "svrinst_test";
-        char* argv[] = {name, nullptr};
-        display = XtOpenDisplay(app, xvfb::XvfbDisplay::shared().name().c_str(), name, appClass,
-                                nullptr, 0, &argc, argv);
+    /// The application class of the shared connection, as the installer's.
+    static constexpr const char* appClass = "Install";
+
+    /// A new application shell on the shared connection (opened on first use); display is null
+    /// when the connection failed. resourceLines ("*fontList: fixed", null-terminated) are put
+    /// into the display's resource database first, for widgets created afterwards.
+    explicit XtTestApp(const char* const* resourceLines = nullptr) {
+        Connection& c = connection();
+        app = c.app;
+        display = c.display;
         if (!display)
             return;
+        for (const char* const* line = resourceLines; line && *line; ++line) {
+            XrmDatabase db = XtDatabase(display);
+            XrmPutLineResource(&db, *line);
+        }
         Arg args[2];
         Cardinal n = 0;
         XtSetArg(args[n], XtNx, 0);
         ++n;
         XtSetArg(args[n], XtNy, 0);
         ++n;
-        shell = XtAppCreateShell(name, appClass, applicationShellWidgetClass, display, args, n);
+        shell = XtAppCreateShell("svrinst_test", appClass, applicationShellWidgetClass, display,
+                                 args, n);
     }
 
     ~XtTestApp() {
@@ -50,8 +56,6 @@ public:
             XtDestroyWidget(shell);
         if (display)
             settle();
-        // Closes the display too.
-        XtDestroyApplicationContext(app);
     }
 
     XtTestApp(const XtTestApp&) = delete;
@@ -107,6 +111,26 @@ public:
     XtAppContext app = nullptr;
     Display* display = nullptr;
     Widget shell = nullptr;
+
+private:
+    struct Connection {
+        XtAppContext app = nullptr;
+        Display* display = nullptr;
+    };
+    static Connection& connection() {
+        static Connection c = [] {
+            Connection opened;
+            XtToolkitInitialize();
+            opened.app = XtCreateApplicationContext();
+            int argc = 1;
+            char name[] = "svrinst_test";
+            char* argv[] = {name, nullptr};
+            opened.display = XtOpenDisplay(opened.app, xvfb::XvfbDisplay::shared().name().c_str(),
+                                           name, appClass, nullptr, 0, &argc, argv);
+            return opened;
+        }();
+        return c;
+    }
 };
 
 /// A widget's geometry as the toolkit reports it (XtGetValues).

@@ -50,6 +50,7 @@ static XtActionsRec actions[] = {
 static char translations[] = "<BtnDown>: Here()\n"
                              "Ctrl<Key>u: EraseToLineBegin()\n"
                              "<Key>osfActivate: Activate()\n"
+                             "<Key>Return: Activate()\n"
                              "<Key>osfHelp: PrimitiveHelp()\n"
                              "Shift ~Meta ~Alt <Key>Tab: PrimitivePrevTabGroup()\n"
                              "~Meta ~Alt <Key>Tab: PrimitiveNextTabGroup()\n"

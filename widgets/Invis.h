@@ -28,28 +28,28 @@
 #include <Xm/Xm.h>
 
 #ifndef XtNvalue
-#define XtNvalue "value"
+#define XtNvalue ((char*)"value")
 #endif
 #ifndef XtCValue
-#define XtCValue "Value"
+#define XtCValue ((char*)"Value")
 #endif
 #ifndef XtNcolumns
-#define XtNcolumns "columns"
+#define XtNcolumns ((char*)"columns")
 #endif
 #ifndef XtCColumns
-#define XtCColumns "Columns"
+#define XtCColumns ((char*)"Columns")
 #endif
 #ifndef XtNvalueChangedCallback
-#define XtNvalueChangedCallback "valueChangedCallback"
+#define XtNvalueChangedCallback ((char*)"valueChangedCallback")
 #endif
 #ifndef XtNactivateCallback
-#define XtNactivateCallback "activateCallback"
+#define XtNactivateCallback ((char*)"activateCallback")
 #endif
 #ifndef XtNfontList
-#define XtNfontList "fontList"
+#define XtNfontList ((char*)"fontList")
 #endif
 #ifndef XtCFontList
-#define XtCFontList "FontList"
+#define XtCFontList ((char*)"FontList")
 #endif
 
 typedef struct _InvisClassRec* InvisWidgetClass;

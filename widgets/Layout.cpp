@@ -437,39 +437,6 @@ static void ChangeManaged(Widget w) {
     LayoutConfigureChildren(lw, nullptr);
 }
 
-// The requesting child's window is configured by the toolkit for the fields of its request
-// only; a place or size the layout changed beyond those is applied here.
-static void ConfigureBeyondRequest(Widget child, XtWidgetGeometry* request,
-                                   const XWindowChanges& before) {
-    if (!XtIsWidget(child) || !XtIsRealized(child))
-        return;
-    XWindowChanges changes;
-    unsigned mask = 0;
-    if (!(request->request_mode & CWX) && child->core.x != before.x) {
-        changes.x = child->core.x;
-        mask |= CWX;
-    }
-    if (!(request->request_mode & CWY) && child->core.y != before.y) {
-        changes.y = child->core.y;
-        mask |= CWY;
-    }
-    if (!(request->request_mode & CWWidth) && child->core.width != before.width) {
-        changes.width = child->core.width;
-        mask |= CWWidth;
-    }
-    if (!(request->request_mode & CWHeight) && child->core.height != before.height) {
-        changes.height = child->core.height;
-        mask |= CWHeight;
-    }
-    if (!(request->request_mode & CWBorderWidth) &&
-        child->core.border_width != before.border_width) {
-        changes.border_width = child->core.border_width;
-        mask |= CWBorderWidth;
-    }
-    if (mask)
-        XConfigureWindow(XtDisplay(child), XtWindow(child), mask, &changes);
-}
-
 static XtGeometryResult GeometryManager(Widget child, XtWidgetGeometry* request,
                                         XtWidgetGeometry*) {
     LayoutWidget lw = (LayoutWidget)XtParent(child);
@@ -498,13 +465,6 @@ static XtGeometryResult GeometryManager(Widget child, XtWidgetGeometry* request,
         return XtGeometryYes;
     }
 
-    XWindowChanges before;
-    before.x = child->core.x;
-    before.y = child->core.y;
-    before.width = child->core.width;
-    before.height = child->core.height;
-    before.border_width = child->core.border_width;
-
     LayoutQueryChildren(lw);
     c->width = width;
     c->height = height;
@@ -519,7 +479,6 @@ static XtGeometryResult GeometryManager(Widget child, XtWidgetGeometry* request,
     c->borderWidth = border;
     LayoutPositionTitle(lw, lw->core.width, lw->core.height);
     LayoutConfigureChildren(lw, child);
-    ConfigureBeyondRequest(child, request, before);
     return XtGeometryYes;
 }
 

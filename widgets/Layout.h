@@ -34,38 +34,40 @@
 #ifndef WIDGETS_LAYOUT_H
 #define WIDGETS_LAYOUT_H
 
+// Resource names are char* (String), as the toolkit's own, so that XtSetArg takes them in C++.
+
 #include <X11/Intrinsic.h>
 #include <Xm/Xm.h>
 
-#define XtNtitleAlignment "titleAlignment"
-#define XtCTitleAlignment "TitleAlignment"
-#define XtNallowResizeWidth "allowResizeWidth"
-#define XtCAllowResizeWidth "AllowResizeWidth"
-#define XtNallowResizeHeight "allowResizeHeight"
-#define XtCAllowResizeHeight "AllowResizeHeight"
-#define XtNdrawShadow "drawShadow"
-#define XtCDrawShadow "DrawShadow"
-#define XtNlabelString "labelString"
-#define XtCLabelString "LabelString"
-#define XtNlabelPixmap "labelPixmap"
-#define XtCLabelPixmap "LabelPixmap"
-#define XtNlabelInsensitivePixmap "labelInsensitivePixmap"
-#define XtCLabelInsensitivePixmap "LabelInsensitivePixmap"
-#define XtNlabelType "labelType"
-#define XtCLabelType "LabelType"
+#define XtNtitleAlignment ((char*)"titleAlignment")
+#define XtCTitleAlignment ((char*)"TitleAlignment")
+#define XtNallowResizeWidth ((char*)"allowResizeWidth")
+#define XtCAllowResizeWidth ((char*)"AllowResizeWidth")
+#define XtNallowResizeHeight ((char*)"allowResizeHeight")
+#define XtCAllowResizeHeight ((char*)"AllowResizeHeight")
+#define XtNdrawShadow ((char*)"drawShadow")
+#define XtCDrawShadow ((char*)"DrawShadow")
+#define XtNlabelString ((char*)"labelString")
+#define XtCLabelString ((char*)"LabelString")
+#define XtNlabelPixmap ((char*)"labelPixmap")
+#define XtCLabelPixmap ((char*)"LabelPixmap")
+#define XtNlabelInsensitivePixmap ((char*)"labelInsensitivePixmap")
+#define XtCLabelInsensitivePixmap ((char*)"LabelInsensitivePixmap")
+#define XtNlabelType ((char*)"labelType")
+#define XtCLabelType ((char*)"LabelType")
 #ifndef XtNfontList
-#define XtNfontList "fontList"
+#define XtNfontList ((char*)"fontList")
 #endif
 #ifndef XtCFontList
-#define XtCFontList "FontList"
+#define XtCFontList ((char*)"FontList")
 #endif
 
-#define XtNchildMinWidth "childMinWidth"
-#define XtCChildMinWidth "ChildMinWidth"
-#define XtNchildMinHeight "childMinHeight"
-#define XtCChildMinHeight "ChildMinHeight"
-#define XtNpreferredSizeTrusted "preferredSizeTrusted"
-#define XtCPreferredSizeTrusted "PreferredSizeTrusted"
+#define XtNchildMinWidth ((char*)"childMinWidth")
+#define XtCChildMinWidth ((char*)"ChildMinWidth")
+#define XtNchildMinHeight ((char*)"childMinHeight")
+#define XtCChildMinHeight ((char*)"ChildMinHeight")
+#define XtNpreferredSizeTrusted ((char*)"preferredSizeTrusted")
+#define XtCPreferredSizeTrusted ((char*)"PreferredSizeTrusted")
 
 /// Values of titleAlignment.
 enum LayoutTitleAlignment {

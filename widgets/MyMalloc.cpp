@@ -40,10 +40,14 @@ void MyFree(void* block) {
     std::free(block);
 }
 
+void (*MyFreeWipedObserver)(const void* block, int size) = nullptr;
+
 void MyFreeWiped(void* block, int size) {
     if (!block)
         return;
     if (size > 0)
         explicit_bzero(block, static_cast<size_t>(size));
+    if (MyFreeWipedObserver)
+        MyFreeWipedObserver(block, size);
     std::free(block);
 }

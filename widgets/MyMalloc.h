@@ -18,4 +18,7 @@ void MyFree(void* block);
 /// Null is ignored.
 void MyFreeWiped(void* block, int size);
 
+/// For tests: when set, MyFreeWiped calls it with each block after the wipe, before the free.
+extern void (*MyFreeWipedObserver)(const void* block, int size);
+
 #endif
