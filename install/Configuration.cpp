@@ -113,17 +113,18 @@ void Configuration::parse(std::istream& in) {
 void Configuration::store(const Str& type, const Str& id, const Str& value) {
     dbFile << "New configuration item: type=" << type << ", id=" << id << "\n"
            << firstLineOf(value) << std::endl;
-    if (put(type, id, value))
+    if (put(type, id, value, false))
         dbFile << "replacing ci" << std::endl;
 }
 
-bool Configuration::put(const Str& type, const Str& id, const Str& value) {
+bool Configuration::put(const Str& type, const Str& id, const Str& value, bool fromOutside) {
     int index, genericIndex;
     if (locate(type, id, index, genericIndex)) {
         items[index].value = value;
+        items[index].fromOutside = fromOutside;
         return true;
     }
-    items.insert(ConfigurationItem(type, id, value), index);
+    items.insert(ConfigurationItem(type, id, value, fromOutside), index);
     return false;
 }
 
@@ -189,7 +190,7 @@ void Configuration::define(const Str& type, const Str& id, const Str& value) {
         InstallType(InstallType::id(id)).setPath(value);
         return;
     }
-    if (put(type, id, value))
+    if (put(type, id, value, true))
         dbFile << "Redefining " << id << ", type =" << type << std::endl;
 }
 

@@ -53,8 +53,9 @@ public:
     /// position of the id's "generic" entry, or -1 when there is none.
     int locate(const Str& type, const Str& id, int& index, int& genericIndex) const;
 
-    /// Sets one variable. When id names an existing install type, that type's path is set
-    /// instead (and the store is unchanged); otherwise the entry is added or its value replaced.
+    /// Sets one variable given from outside. When id names an existing install type, that
+    /// type's path is set instead (and the store is unchanged); otherwise the entry is added or
+    /// its value replaced, and marked as given from outside (ConfigurationItem.h).
     void define(const Str& type, const Str& id, const Str& value);
 
     /// The text with every at-sign reference resolved for host (null: no host, the "generic"
@@ -78,8 +79,8 @@ public:
 
 private:
     void store(const Str& type, const Str& id, const Str& value);
-    /// Replaces the value of the entry for exactly type and id, or inserts the entry where
-    /// locate() places it. Returns true when an entry was replaced.
-    bool put(const Str& type, const Str& id, const Str& value);
+    /// Replaces the value (and the outside mark) of the entry for exactly type and id, or
+    /// inserts the entry where locate() places it. Returns true when an entry was replaced.
+    bool put(const Str& type, const Str& id, const Str& value, bool fromOutside);
     Str resolve(const InstallHost* host, const Str& interpType, const Str& name) const;
 };

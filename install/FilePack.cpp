@@ -51,16 +51,18 @@ Str mediaFile(const char* format, int fileNo) {
 
 } // namespace
 
-FilePack::FilePack() : kind_(DIST_INVALID), type_(-1), fileNo_(0), kbytesNeeded_(0) {}
+FilePack::FilePack()
+    : kind_(DIST_INVALID), type_(-1), fileNo_(0), kbytesNeeded_(0), indexLine_(0) {}
 
 bool FilePack::acceptsFileNo(const Str& field) {
     int64_t n = leadingNumber(field.chars());
     return n >= 0 && n <= INT_MAX;
 }
 
-FilePack::FilePack(const Str& indexPath, const Str* f) : FilePack() {
+FilePack::FilePack(const Str& indexPath, const Str* f, int indexLine) : FilePack() {
     if (f[1] != "fp" || !acceptsFileNo(f[6]))
         return;
+    indexLine_ = indexLine;
     path_ = indexPath;
     arch_ = f[3];
     kind_ = filePackKind(arch_);

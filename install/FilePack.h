@@ -32,7 +32,8 @@ public:
     // Both numbers are read from the field's leading decimal digits, as atoi would ("300kb"
     // is 300, "010" is 10, a non-numeric field 0), but never wrap: kilobytes saturate at
     // INT64_MAX, and a negative kilobyte count reads as 0.
-    FilePack(const Str& indexPath, const Str* fields);
+    // `indexLine` is the number of the entry's line in its index (0: not known).
+    FilePack(const Str& indexPath, const Str* fields, int indexLine = 0);
 
     // Whether `field` is a package number a file pack accepts: its leading digits (as the
     // constructor reads them) make a value from 0 to INT_MAX.
@@ -48,6 +49,7 @@ public:
     // Never negative; INT64_MAX when the index names more than fits.
     int64_t kbytesNeeded() const { return kbytesNeeded_; }
     int IsValid() const { return kind_ != DIST_INVALID; }
+    int indexLine() const { return indexLine_; }
 
     // The entry as the fields of its `fp` line behind tag and keyword:
     // "BIN:generic%server::512:7" for the line KRX:fp:BIN:generic%server::512:7.
@@ -67,6 +69,7 @@ private:
     Str presentIfInstalled_;
     int fileNo_;
     int64_t kbytesNeeded_;
+    int indexLine_;
 };
 
 ARRAY_INSTANCE(FilePack);

@@ -7,8 +7,8 @@
 #include "install/DebugLog.h"
 #include "install/HostIdentity.h"
 #include "install/InstallHost.h"
+#include "install/OutsideValues.h"
 #include "install/ServerBuildAnswers.h"
-#include "install/ShellWord.h"
 
 Array<InstallTypeData> InstallType::data;
 
@@ -285,23 +285,23 @@ char* fillInOption(char* option, const Str& givenPrefix) {
     return strdup(result.chars());
 }
 
-Array<Str> unsafeLocations() {
+Array<Str> unsafeLocations(const InstallHost* host) {
     Array<Str> refusals;
     const Array<InstallTypeData>& table = InstallType::data;
+    auto check = [&](const Str& what, const Str& value) {
+        Str refusal = refusalOf(host, what, value);
+        if (!refusal.empty())
+            refusals.put(refusal);
+    };
     for (int i = 0; i < table.length(); i++) {
         const InstallTypeData& type = table[i];
-        if (type.variable() || type.name() == "IP")
+        if (type.name() == "IP")
             continue;
-        if (!isShellSafeValue(type.path()))
-            refusals.put(refusedValueMessage(Str("the location of ") + type.name(), type.path()));
-        if (!isShellSafeValue(type.defaultPath()) && type.defaultPath() != type.path())
-            refusals.put(refusedValueMessage(Str("the default location of ") + type.name(),
-                                             type.defaultPath()));
-        for (int c = 0; c < type.choices().length(); c++) {
-            if (!isShellSafeValue(type.choices()[c]))
-                refusals.put(
-                    refusedValueMessage(Str("a choice of ") + type.name(), type.choices()[c]));
-        }
+        check(Str("the location of ") + type.name(), type.path());
+        if (type.defaultPath() != type.path())
+            check(Str("the default location of ") + type.name(), type.defaultPath());
+        for (int c = 0; c < type.choices().length(); c++)
+            check(Str("a choice of ") + type.name(), type.choices()[c]);
     }
     return refusals;
 }

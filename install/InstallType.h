@@ -138,7 +138,10 @@ Str BaseName(const Str& path);
 /// the caller frees, or option itself when it does not begin with '-'.
 char* fillInOption(char* option, const Str& prefix);
 
+class InstallHost;
+
 /// Refusals of install-type locations that could change what the shell does: one message
-/// for each path, default or choice of a type that is not a variable (the installation
-/// password type IP excepted) that isShellSafeValue rejects. Empty when all are acceptable.
-Array<Str> unsafeLocations();
+/// for each path, default or choice of a type (variables included; the installation password
+/// type IP excepted) that isShellSafeValue rejects once its references are substituted for
+/// host (null: no host; see OutsideValues.h). Empty when all are acceptable.
+Array<Str> unsafeLocations(const InstallHost* host = nullptr);

@@ -96,7 +96,9 @@ OperationInfo::OperationInfo(const char* text, const Str& tag) : OperationInfo()
 
 void OperationInfo::parse(std::istream& in) {
     std::string line;
+    int lineNumber = 0;
     while (std::getline(in, line)) {
+        ++lineNumber;
         if (line.size() > kHistoricLineLength)
             dbFile << "index line of " << line.size() << " characters read whole" << std::endl;
         if (line.size() > static_cast<std::string::size_type>(Str::kMaxLength)) {
@@ -115,11 +117,11 @@ void OperationInfo::parse(std::istream& in) {
             productName_ = fields[0];
         if (count == 0 || productName_.empty() || fields[0] != productName_)
             continue;
-        addLine(fields, count);
+        addLine(fields, count, lineNumber);
     }
 }
 
-void OperationInfo::addLine(const Str* f, int) {
+void OperationInfo::addLine(const Str* f, int, int line) {
     const Str& keyword = f[1];
     if (keyword == "description") {
         description_ = f[2];
@@ -162,15 +164,21 @@ void OperationInfo::addLine(const Str* f, int) {
                    << "' is negative or too large" << std::endl;
             return;
         }
-        filePacks_.put(FilePack(indexPath_, f));
+        FilePack filePack(indexPath_, f, line);
+        noteTypeLine(filePack.type(), line, false);
+        filePacks_.put(filePack);
         valid_ = 1;
     } else if (keyword == "script") {
-        scripts_.put(Script(f));
+        Script script(f);
+        noteTypeLine(script.type(), line, false);
+        scripts_.put(script);
         valid_ = 1;
     } else if (keyword == "gui") {
-        addGuiItem(GuiItem(f));
+        GuiItem item(f);
+        noteTypeLine(item.type(), line, false);
+        addGuiItem(item);
     } else if (keyword == "id") {
-        declareInstallType(f);
+        declareInstallType(f, line);
     } else {
         dbFile << "can't handle `" << keyword << "' index entry" << std::endl;
     }
@@ -187,14 +195,36 @@ void OperationInfo::addGuiItem(const GuiItem& item) {
     guiItems_.put(item);
 }
 
-void OperationInfo::declareInstallType(const Str* f) {
+void OperationInfo::declareInstallType(const Str* f, int line) {
     Str name = f[2];
     if (name.length() > 0 && name.chars()[0] == '@') {
         const char* first = name.chars() + 1;
         const char* second = std::strchr(first, '@');
         name = second ? Str(first, static_cast<int>(second - first)) : Str();
     }
-    InstallType(name).init(f + 2);
+    InstallType type(name);
+    type.init(f + 2);
+    noteTypeLine(type, line, true);
+}
+
+void OperationInfo::noteTypeLine(InstallType type, int line, bool declaring) {
+    int id = type.myId();
+    if (id < 0)
+        return;
+    Array<int>& lines = declaring ? declaredOn_ : namedOn_;
+    while (lines.length() <= id)
+        lines.put(0);
+    if (declaring || lines[id] == 0)
+        lines[id] = line;
+}
+
+int OperationInfo::indexLineOf(InstallType type) const {
+    int id = type.myId();
+    if (id < 0)
+        return 0;
+    if (id < declaredOn_.length() && declaredOn_[id] != 0)
+        return declaredOn_[id];
+    return id < namedOn_.length() ? namedOn_[id] : 0;
 }
 
 void OperationInfo::setInfoObject(const char* info) {

@@ -60,6 +60,11 @@ public:
 
     void setInfoObject(const char* info);
 
+    // The number (from 1) of the line of this index that gave `type`: its `id` line, or, when
+    // no `id` line declares it, the first `fp`, `script` or `gui` line that names it; 0 when
+    // no line of this index names it (a type given on the command line or by another index).
+    int indexLineOf(InstallType type) const;
+
     // The first file pack of `type` that suits `arch`: of kind unique or generic, or
     // architecture specific for exactly `arch`. Nothing: the empty file pack.
     const FilePack& filePack(InstallType type, const Str& arch) const;
@@ -76,15 +81,22 @@ public:
     Str catalog() const;
 
 private:
-    void addLine(const Str* f, int count);
+    void addLine(const Str* f, int count, int line);
     void addGuiItem(const GuiItem& item);
-    void declareInstallType(const Str* f);
+    void declareInstallType(const Str* f, int line);
+    // Remembers `line` for `type`: an `id` line always, another line only when the type has
+    // no line yet.
+    void noteTypeLine(InstallType type, int line, bool declaring);
 
     Array<FilePack> filePacks_;
     Array<Script> scripts_;
     Array<GuiItem> guiItems_;
     Array<Str> dependsOn_;
     Array<Str> patchIds_;
+    // By install-type position: the index line that declares the type (`id`), and the first
+    // other line that names it; 0 for none.
+    Array<int> declaredOn_;
+    Array<int> namedOn_;
     Str productName_;
     Str description_;
     Str revision_;

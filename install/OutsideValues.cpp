@@ -1,21 +1,46 @@
-// OutsideValues.cpp: the check of install-type locations and host names.
+// OutsideValues.cpp: the check of install-type locations, outside variables, host names and
+// the media, in the form that reaches the shell.
 #include "install/OutsideValues.h"
 
 #include "install/Args.h"
 #include "install/InstallType.h"
 #include "install/ShellWord.h"
 
-Array<Str> refusedOutsideValues() {
-    Array<Str> refusals = unsafeLocations();
-    if (!isShellSafeValue(argInfo.host))
-        refusals.put(refusedValueMessage("the server host name", argInfo.host));
-    for (int i = 0; i < argInfo.hosts.length(); i++) {
-        if (!isShellSafeValue(argInfo.hosts[i]))
-            refusals.put(refusedValueMessage("a host name", argInfo.hosts[i]));
+Str substitutedForCheck(const InstallHost* host, const Str& value) {
+    if (!value.contains('@'))
+        return value;
+    return argInfo.config.translate(host, value, false);
+}
+
+Str refusalOf(const InstallHost* host, const Str& what, const Str& value) {
+    Str substituted = substitutedForCheck(host, value);
+    if (isShellSafeValue(substituted))
+        return Str();
+    return refusedValueMessage(what, substituted, value);
+}
+
+namespace {
+
+void check(Array<Str>& refusals, const InstallHost* host, const Str& what, const Str& value) {
+    Str refusal = refusalOf(host, what, value);
+    if (!refusal.empty())
+        refusals.put(refusal);
+}
+
+} // namespace
+
+Array<Str> refusedOutsideValues(const InstallHost* host) {
+    Array<Str> refusals = unsafeLocations(host);
+    const Array<ConfigurationItem>& items = argInfo.config.items;
+    for (int i = 0; i < items.length(); i++) {
+        // ZEV_NAME resolves to the server name, checked below, never to its entry.
+        if (items[i].fromOutside && items[i].id != "ZEV_NAME")
+            check(refusals, host, Str("the variable ") + items[i].id, items[i].value);
     }
-    if (!isShellSafeValue(argInfo.media.host()))
-        refusals.put(refusedValueMessage("the media host name", argInfo.media.host()));
-    if (!isShellSafeValue(argInfo.media.path()))
-        refusals.put(refusedValueMessage("the media path", argInfo.media.path()));
+    check(refusals, host, "the server host name", argInfo.host);
+    for (int i = 0; i < argInfo.hosts.length(); i++)
+        check(refusals, host, "a host name", argInfo.hosts[i]);
+    check(refusals, host, "the media host name", argInfo.media.host());
+    check(refusals, host, "the media path", argInfo.media.path());
     return refusals;
 }

@@ -13,6 +13,8 @@ bool isSafeChar(unsigned char c) {
 }
 
 bool isSafe(const char* s, int n) {
+    if (n > 0 && s[0] == '-')
+        return false;
     for (int i = 0; i < n; i++) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (c == '!' && i == n - 1)
@@ -46,19 +48,38 @@ Str shellQuote(const Str& value) {
     return quoted;
 }
 
-Str refusedValueMessage(const Str& what, const Str& value) {
-    Str shown;
+namespace {
+
+// value with every character that does not print written as \ooo.
+Str shown(const Str& value) {
+    Str text;
     const char* s = value.chars();
     for (int i = 0; i < value.length(); i++) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (c >= 0x20 && c < 0x7f) {
-            shown += static_cast<char>(c);
+            text += static_cast<char>(c);
         } else {
             char octal[8];
             std::snprintf(octal, sizeof octal, "\\%03o", c);
-            shown += octal;
+            text += octal;
         }
     }
-    return Str("Error: refusing `") + shown + "' as " + what +
+    return text;
+}
+
+} // namespace
+
+Str refusedValueMessage(const Str& what, const Str& value) {
+    return refusedValueMessage(what, value, value);
+}
+
+Str refusedValueMessage(const Str& what, const Str& value, const Str& givenAs) {
+    Str message = Str("Error: refusing `") + shown(value) + "'";
+    if (givenAs != value)
+        message += Str(" (from `") + shown(givenAs) + "')";
+    message += Str(" as ") + what;
+    if (value.length() > 0 && value.chars()[0] == '-')
+        return message + ": a value may not begin with -.";
+    return message +
            ": only letters, digits and the characters ._/+,:@%=-_ (and a final !) are allowed.";
 }

@@ -8,7 +8,8 @@
 #include "foundation/Str.h"
 
 /// True when every character of value is a letter, a digit or one of "._/+,:@%=-_", except
-/// that the last character may be '!'. The empty value passes.
+/// that the last character may be '!', and the value does not begin with '-' (a command would
+/// read it as an option). The empty value passes.
 bool isShellSafeValue(const Str& value);
 bool isShellSafeValue(const char* value);
 
@@ -19,3 +20,6 @@ Str shellQuote(const Str& value);
 /// The message that refuses value as what (for example "the location of BIN" or "the host
 /// name"). Characters that do not print are shown as \ooo. Ends without a line end.
 Str refusedValueMessage(const Str& what, const Str& value);
+/// The same for a value that was given as givenAs and became value by substitution; the
+/// given form is named too when it differs.
+Str refusedValueMessage(const Str& what, const Str& value, const Str& givenAs);

@@ -40,6 +40,9 @@ TEST(ShellWordTest, AcceptsOnlyCharactersTheShellTakesLiterally) {
         {"a\nb", false, "newline"},
         {"a\tb", false, "tab"},
         {"caf\xc3\xa9", false, "non-ASCII"},
+        {"-rf", false, "a leading - reads as an option"},
+        {"-", false, "a lone -"},
+        {"a-", true, "- after the first character"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);

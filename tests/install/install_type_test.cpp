@@ -353,7 +353,8 @@ TEST(UnsafeLocationsTest, RefusesLocationsThatCouldChangeTheShellCommand) {
                                           "._/+,:@%=-_ (and a final !) are allowed."));
     EXPECT_NE(std::string::npos, all.find("`/opt/k\\012id'"));
     EXPECT_NE(std::string::npos, all.find("`/bad dir' as a choice of UlChoice"));
-    EXPECT_EQ(std::string::npos, all.find("UlVar"));
+    // Variables reach shell text as locations do (orb_port=@Port@), so they are checked too.
+    EXPECT_NE(std::string::npos, all.find("`any text; even this' as the default location of UlVar"));
     EXPECT_EQ(std::string::npos, all.find("pass word"));
 }
 

@@ -1,0 +1,81 @@
+// IndexValueCheck.cpp: the install index's product name, type names, architecture parts and
+// present-if-installed files, checked for one host.
+#include "install/IndexValueCheck.h"
+
+#include "foundation/Any.h"
+#include "install/Args.h"
+#include "install/DebugLog.h"
+#include "install/HostFailure.h"
+#include "install/InstallCatalogMessage.h"
+#include "install/InstallHost.h"
+#include "install/OutsideValues.h"
+
+#include <cstdio>
+
+namespace {
+
+// InstallCatalog 118 ("  %0$M") carries a text of its own.
+const long kTextMessage = 118;
+
+const OperationInfo& indexOfRun() {
+    switch (argInfo.phase) {
+    case PHASE_PRODUCT:
+        return argInfo.productIndex;
+    case PHASE_PATCH:
+        return argInfo.patchIndex;
+    default:
+        return argInfo.platformIndex;
+    }
+}
+
+Str lineNote(int line) {
+    if (line <= 0)
+        return " (not from the install index)";
+    char note[40];
+    std::snprintf(note, sizeof note, " (index line %d)", line);
+    return note;
+}
+
+// Files the refusal of value as what for host; true when value was refused.
+bool refused(InstallHost& host, const Str& what, const Str& value) {
+    Str refusal = refusalOf(&host, what, value);
+    if (refusal.empty())
+        return false;
+    hostFailures.addFailure(host.name, installMessage(kTextMessage, Any(refusal)));
+    return true;
+}
+
+} // namespace
+
+bool checkIndexValues(InstallHost& host) {
+    const OperationInfo& index = indexOfRun();
+    bool productAccepted = !refused(host, "the product name of the install index",
+                                    index.productName());
+
+    // Walked by position: substitution may add types to the table, never remove them.
+    for (int id = 0; id < InstallType::entries().length(); id++) {
+        InstallType type(id);
+        Str where = lineNote(index.indexLineOf(type));
+        // A refused name is not repeated in the other messages: the line names the type.
+        bool failed = refused(host, Str("the name of an install type") + where, type.myName());
+        if (!failed)
+            failed = refused(host, Str("the architecture part of ") + type.myName() + where,
+                             type.myAdd());
+        if (failed)
+            host.setState(type, FS_FAILED);
+    }
+
+    const Array<FilePack>& packs = index.filePacks();
+    for (int i = 0; i < packs.length(); i++) {
+        const FilePack& pack = packs[i];
+        InstallType type = pack.type();
+        if (!refusalOf(&host, Str(), type.myName()).empty())
+            continue; // refused above, with its line
+        if (refused(host,
+                    Str("the present-if-installed file of ") + type.myName() +
+                        lineNote(pack.indexLine()),
+                    pack.presentIfInstalled()))
+            host.setState(type, FS_FAILED);
+    }
+    return productAccepted;
+}
