@@ -261,6 +261,9 @@ EOF
 QRL=`nsfind NameRegistry`
 objinvoke $QRL set_values '"distinguished" { 1 { '$IO' "Installation" {{ KRX_Types::_sequence_string_StringList } { %number_patch_aliases% %patch_aliases% }}}}'
   # objinvoke $IO install_information
+else
+echo "No installation object was found: nothing was registered." >&2
+exit 1
 fi
 echo "Finished registering install information."
 %% the name registry cannot be updated here
@@ -288,6 +291,9 @@ ENDHERE
 %Locations%
 ENDHERE
   # objinvoke $IO install_information
+else
+  echo "No installation object was found: nothing was registered." >&2
+  exit 1
 fi
   echo "Finished registering install information."
 

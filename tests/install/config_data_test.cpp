@@ -68,7 +68,7 @@ TEST_F(ConfigDataTest, EntriesKeepTheirLinesAndNoComments) {
         size_t lines;
     } rows[] = {
         {"generic", "identity", 28},   {"generic", "probeForInstall", 42},
-        {"generic", "SetAttrs", 27},   {"esix4", "SetAttrs", 25},
+        {"generic", "SetAttrs", 30},   {"esix4", "SetAttrs", 28},
         {"generic", "uname", 1},       {"generic", "defaultPath", 1},
         {"hpux10", "mkdirCommand", 1}, {"w32-ix86", "dfSequence", 1},
     };

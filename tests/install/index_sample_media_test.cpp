@@ -1,6 +1,7 @@
 // index_sample_media_test.cpp: the sample media tree in the repository: every file package
 // its index names is there with its description, and the committed packages are what
 // make-packages builds from their sources.
+#include "install/InstallType.h"
 #include "install/OperationInfo.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,28 @@ TEST(SampleMediaTest, CommittedPackagesAreRebuiltByteForByte) {
         EXPECT_EQ(slurp(copy + description), slurp(kSample + description));
     }
     std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+}
+
+TEST(SampleMediaTest, TypesWithoutALocationAreVariables) {
+    // Scouting takes every enabled type that is not a variable for a location; the dialog
+    // still sends the plain names (ZEV_NAME=, CreatePaths=).
+    OperationInfo index(slurp(kSample + "/KRX.IND").c_str(), Str("KRX"));
+    struct Row {
+        const char* name;
+        int variable;
+    };
+    for (const Row& row :
+         {Row{"ZEV_NAME", 1}, Row{"RN", 1}, Row{"Port", 1}, Row{"CreatePaths", 1}, Row{"BIN", 0},
+          Row{"LIB", 0}, Row{"ZEVDB", 0}, Row{"MAN", 0}, Row{"APPD", 0}, Row{"CAT", 0}}) {
+        SCOPED_TRACE(row.name);
+        ASSERT_GE(InstallType::id(Str(row.name)), 0);
+        EXPECT_EQ(row.variable, InstallType(Str(row.name)).variable());
+    }
+    std::string items;
+    for (int i = 0; i < index.guiItems().length(); ++i)
+        items += std::string(index.guiItems()[i].dump().chars()) + "\n";
+    EXPECT_NE(std::string::npos, items.find("G:ZEV_NAME:server:\n"));
+    EXPECT_NE(std::string::npos, items.find("S:CreatePaths:server:1\n"));
 }
 
 } // namespace

@@ -222,7 +222,7 @@ TEST(SvrinstGuiTest, RefusesValuesThatWouldChangeShellCommands) {
     };
     for (const Case& c :
          {Case{{"BIN=/opt/x;reboot"}, "Error: refusing `/opt/x;reboot' as the location of BIN"},
-          Case{{"ZEV_NAME=$(id)"}, "Error: refusing `$(id)' as the location of ZEV_NAME"},
+          Case{{"ZEV_NAME=$(id)"}, "Error: refusing `$(id)' as the server host name"},
           Case{{"-a", "a b"}, "Error: refusing `a b' as the server host name"}}) {
         SCOPED_TRACE(c.message);
         std::vector<std::string> args = {"-Z", kLinuxCfg};

@@ -1,0 +1,46 @@
+// Registration.h: the registration of an installation with the new server's object
+// database: the script from the configuration's SetAttrs entry, its fields filled in, run
+// with the configured shell on the server host.
+//
+// The script calls the platform's tools (nsfind, objinvoke); their argument syntax is a
+// bracketed list of words and double-quoted strings, in which '"' and '\' are written with
+// a backslash before them.
+#pragma once
+
+#include "foundation/Array.h"
+#include "foundation/Str.h"
+
+class InstallHost;
+
+// The values of the script's fields, as they are (fillRegistrationScript escapes them).
+struct RegistrationFields {
+    Str catalog;         // "%Catalog%": the platform index's catalog form
+    Str locations;       // "%Locations%": the locations list, already in the tools' syntax
+    Str revision;        // "%revision%"
+    Array<Str> patchIds; // "%number_patch_aliases%" and "%patch_aliases%"
+    Str variables;       // "%Variables%": the whole configuration as text
+};
+
+// The script with every field name replaced in one pass over the text, so a value that
+// holds a field's name keeps it. Each value is escaped for where the built-in script puts it:
+//   %Catalog%                inside a tool string in a quoted here-document: '"' and '\'
+//                            get a backslash;
+//   %Variables%              the same, and every newline is followed by an X (the script's
+//                            sed takes it off again; it also keeps every line but the first
+//                            from reading as the here-document's delimiter);
+//   %revision%               inside a tool string inside single quotes on a shell line:
+//                            escaped for the tool, then each ' written as '\'';
+//   %patch_aliases%          each id as a tool string followed by a blank, the whole then
+//                            escaped for the single quotes;
+//   %number_patch_aliases%   the number of ids in decimal;
+//   %Locations%              as given.
+Str fillRegistrationScript(const Str& script, const RegistrationFields& fields);
+
+// text with '"' and '\' preceded by a backslash: the inside of a tool string.
+Str toolStringText(const Str& text);
+
+// Feeds the filled script to the configured shell (the `Shell` entry with " -x") on the
+// server host, between the status lines "Registering installation information..." and
+// "finished.\n". Returns true when the shell ended with status 0. Otherwise the status line
+// says "failed: " and why, the debug log gets the same, and the result is false.
+bool runRegistration(const InstallHost& server, const Str& script);
