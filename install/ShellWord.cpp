@@ -79,7 +79,7 @@ Str refusedValueMessage(const Str& what, const Str& value, const Str& givenAs) {
         message += Str(" (from `") + shown(givenAs) + "')";
     message += Str(" as ") + what;
     if (value.length() > 0 && value.chars()[0] == '-')
-        return message + ": a value may not begin with -.";
+        return message + ": it may not begin with '-'.";
     return message +
            ": only letters, digits and the characters ._/+,:@%=-_ (and a final !) are allowed.";
 }

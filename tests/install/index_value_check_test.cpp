@@ -66,7 +66,7 @@ TEST_F(IndexValueCheckTest, RefusedTypeValuesFailTheirTypeOnTheHost) {
         "`$(touch /tmp/x)' as the architecture part of IvcARCH (index line 3):",
         "`Ivc;NAME' as the name of an install type (index line 4):",
         "`x`id`' as the present-if-installed file of IvcPRES (index line 6):",
-        "`-rf' as the architecture part of IvcDASH (index line 7): a value may not begin with -.",
+        "`-rf' as the architecture part of IvcDASH (index line 7): it may not begin with '-'.",
         "`$(reboot)' (from `@IvcKey@') as the architecture part of IvcHOST (index line 8):",
     };
     for (const char* text : expected)
