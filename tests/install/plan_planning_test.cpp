@@ -1,0 +1,276 @@
+// plan_planning_test.cpp: host classes, scout replies turned into states, operations and
+// failures, read-only locations, inheriting from another host, and the filing of operations.
+#include "PlanTestSupport.h"
+
+namespace {
+
+using HostGroupTest = PlanTest;
+
+std::vector<std::string> hostNames(const HostGroupEntry& entry) {
+    std::vector<std::string> names;
+    for (int i = 0; i < entry.hosts.length(); ++i)
+        names.push_back(str(entry.hosts[i]->getName()));
+    return names;
+}
+
+using Names = std::vector<std::string>;
+
+TEST_F(HostGroupTest, ServerComesFirstAndHostsAreClassedByType) {
+    addHost("beta", "linux");
+    addHost("gamma", "sparc");
+    addHost("alpha", "linux"); // the server, added late
+    addHost("delta", "linux");
+    hostGroups.addHost(nullptr);
+
+    ASSERT_EQ(hostGroups.entries.length(), 3);
+    EXPECT_EQ(str(hostGroups.entries[0].name), "independent");
+    EXPECT_EQ(hostNames(hostGroups.entries[0]), (Names{"alpha", "beta", "gamma", "delta"}));
+    EXPECT_EQ(str(hostGroups.entries[1].name), "linux");
+    EXPECT_EQ(hostNames(hostGroups.entries[1]), (Names{"alpha", "beta", "delta"}));
+    EXPECT_EQ(str(hostGroups.entries[2].name), "sparc");
+    EXPECT_EQ(hostNames(hostGroups.entries[2]), (Names{"gamma"}));
+    EXPECT_EQ(hostGroups.entries[2].group, &hostGroups);
+    EXPECT_EQ(hostGroups.getHost(Str("gamma")), hostGroups.entries[2].hosts[0]);
+    EXPECT_EQ(hostGroups.getHost(Str("nobody")), nullptr);
+    EXPECT_EQ(str(hostGroups.hostArchitecture(Str("gamma"))), "sparc");
+    EXPECT_EQ(str(HostGroupEntry().name), "BOGUS HOST");
+}
+
+TEST_F(HostGroupTest, ScoutReplyBecomesStatesOperationsAndFailures) {
+    FakeHost* alpha = addHost("alpha");
+    addHost("beta");
+    alpha->reply = "CREATE_FAILURE:PLIB\n"
+                   "CREATE_FAILURE:PNONE\n"
+                   "CREATE_FAILURE:PLIB\n"
+                   "PUSHED:beta:PALL\n"
+                   "GETFROM:alpha:PBIN\n" +
+                   dfLine("/opt/bin", 5000) + "\n"
+                   "GETFROM:alpha:PDB\n"
+                   "DF_DATA#garbage\n"
+                   "NOSUCH:PCLI\n"
+                   "INSTALLED:PCLI"; // the last line has no line end
+    hostGroups.entries[0].processScoutInfo(*alpha, alpha->scoutForInstall());
+
+    EXPECT_EQ(failuresText(), "The following problems were encountered:\n"
+                              " Host alpha:\n"
+                              "  The following directories do not exist:\n"
+                              "   (select ``create if missing'' option to override)\n"
+                              "    /opt/lib\n"
+                              "    /opt/none\n"
+                              "  The filesystem behind `/opt/db' could not be determined.\n");
+    EXPECT_EQ(loggedCount("path added to existing messsage."), 1);
+    EXPECT_EQ(loggedCount("/opt/lib already on failure list."), 1);
+
+    EXPECT_EQ(queue(), (Names{"installed alpha PALL", "push alpha PBIN",
+                              "rm alpha PBIN /opt/bin/KRX_PBIN /opt/db/KRX_PDB",
+                              "installed alpha PCLI"}));
+    EXPECT_EQ(str(hostGroups.ops[0].from), "beta");
+    EXPECT_EQ(str(hostGroups.ops[1].fsInfo.clientPath), "/opt/bin");
+    EXPECT_EQ(indices(0), (std::vector<int>{0, 1, 2, 3}));
+
+    struct Expected {
+        const char* type;
+        FSState state;
+    };
+    for (const Expected& e : {Expected{"PLIB", FS_FAILED}, Expected{"PNONE", FS_FAILED},
+                              Expected{"PALL", FS_INSTALLED}, Expected{"PBIN", FS_PUSH},
+                              Expected{"PDB", FS_FAILED}, Expected{"PCLI", FS_INSTALLED}}) {
+        SCOPED_TRACE(e.type);
+        EXPECT_EQ(alpha->getState(type(e.type)), e.state);
+    }
+    // The garbled record is read as a line of its own and names no install type.
+    EXPECT_EQ(loggedCount("Bad install type "), 1);
+}
+
+TEST_F(HostGroupTest, MissingDiskRecordNeverTakesTheNextTypesRecord) {
+    FakeHost* alpha = addHost("alpha");
+    alpha->reply = "GETFROM:alpha:PBIN\n"
+                   "GETFROM:alpha:PDB\n" +
+                   dfLine("/opt/db", 5000) + "\n";
+    hostGroups.entries[0].processScoutInfo(*alpha, alpha->scoutForInstall());
+
+    EXPECT_EQ(alpha->getState(type("PBIN")), FS_FAILED);
+    EXPECT_TRUE(failed("  The filesystem behind `/opt/bin' could not be determined.\n"));
+    EXPECT_EQ(alpha->getState(type("PDB")), FS_PUSH);
+    EXPECT_EQ(queue(), (Names{"rm alpha PBIN /opt/bin/KRX_PBIN /opt/db/KRX_PDB", "push alpha PDB"}));
+}
+
+TEST_F(HostGroupTest, PushThatDoesNotFitIsDroppedButItsClaimIsStillRemoved) {
+    FakeHost* alpha = addHost("alpha");
+    alpha->reply = "GETFROM:alpha:PBIN\n" + dfLine("/opt/bin", 99) + "\n";
+    hostGroups.entries[0].processScoutInfo(*alpha, alpha->scoutForInstall());
+
+    EXPECT_EQ(alpha->getState(type("PBIN")), FS_FAILED);
+    EXPECT_TRUE(failed("  There is not enough disk space for the Binaries portion on alpha:/opt/bin.\n"));
+    EXPECT_EQ(queue(), (Names{"rm alpha PBIN /opt/bin/KRX_PBIN"}));
+}
+
+TEST_F(HostGroupTest, ReadOnlyLocationsAreInheritedFromTheClaimingHostOrFail) {
+    FakeHost* alpha = addHost("alpha");
+    FakeHost* beta = addHost("beta");
+    alpha->reply = "READONLY:PBIN\nREADONLY:PDB\nREADONLY:PALL\n";
+    alpha->files["/opt/bin/KRX_PBIN"] = "GETFROM:beta\n";
+    alpha->files["/opt/db/KRX_PDB"] = "GETFROM:beta\n";
+    hostGroups.figureOutWhatToDo();
+
+    EXPECT_EQ(alpha->getState(type("PBIN")), FS_GETFROM);
+    EXPECT_EQ(queue(), (Names{"getfrom alpha PBIN"}));
+    EXPECT_EQ(str(hostGroups.ops[0].from), "beta");
+    EXPECT_EQ(str(hostGroups.ops[0].arch), "independent");
+    EXPECT_EQ(indices(0), (std::vector<int>{0}));
+
+    EXPECT_EQ(alpha->getState(type("PDB")), FS_FAILED);
+    EXPECT_EQ(alpha->getState(type("PALL")), FS_FAILED);
+    EXPECT_EQ(failuresText(),
+              "The following problems were encountered:\n"
+              " Host alpha:\n"
+              "  The Database can not be shared from beta because each host must have it's own "
+              "unique copy.\n"
+              "  The path `/opt/all' is read only.\n");
+    EXPECT_EQ(beta->getState(type("PBIN")), FS_UNKNOWN);
+
+    EXPECT_TRUE(logged("Milestone: Inspecting node alpha...\n"));
+    EXPECT_TRUE(logged("Milestone: Inspecting node beta...\n"));
+    EXPECT_TRUE(shown.empty()) << "milestones reach the debug log only in the server phase";
+}
+
+TEST_F(HostGroupTest, InheritingFromAnotherHost) {
+    addHost("alpha", "linux");
+    addHost("beta", "linux");
+    addHost("gamma", "sparc");
+    struct Case {
+        const char* other;
+        const char* type;
+        FSState state;
+        const char* failure; // empty: a get-from is queued into the class `entry`
+        int entry;
+    };
+    const Case cases[] = {
+        {"nobody", "PBIN", FS_FAILED,
+         "  The Binaries can not be shared from nobody because the host is not known about.\n", 0},
+        {"beta", "PDB", FS_FAILED,
+         "  The Database can not be shared from beta because each host must have it's own unique "
+         "copy.\n", 0},
+        {"gamma", "PLIB", FS_FAILED,
+         "  The Libraries can not be shared from gamma because their architectures differ.\n", 0},
+        {"beta", "PNONE", FS_FAILED,
+         "  The Nothing can not be shared from beta because the description for this operation "
+         "could not be found.\n", 0},
+        {"beta", "PLIB", FS_GETFROM, "", 1},
+        {"beta", "PBIN", FS_GETFROM, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.other) + " " + c.type);
+        hostFailures.failures = Array<HostFailure>();
+        hostGroups.ops = Array<InstallOperation>();
+        for (int e = 0; e < hostGroups.entries.length(); ++e)
+            hostGroups.entries[e].opIndices = Array<int>();
+        InstallHost& alpha = *hostGroups.getHost(Str("alpha"));
+
+        hostGroups.addGetFrom(Str(c.other), alpha, type(c.type));
+        EXPECT_EQ(alpha.getState(type(c.type)), c.state);
+        if (*c.failure) {
+            EXPECT_EQ(failuresText(), std::string("The following problems were encountered:\n"
+                                                  " Host alpha:\n") + c.failure);
+            EXPECT_TRUE(queue().empty());
+        } else {
+            EXPECT_EQ(failuresText(), "");
+            EXPECT_EQ(queue(), (Names{std::string("getfrom alpha ") + c.type}));
+            EXPECT_EQ(indices(c.entry), (std::vector<int>{0}));
+            EXPECT_EQ(str(hostGroups.ops[0].arch), str(hostGroups.entries[c.entry].name));
+        }
+    }
+    EXPECT_EQ(loggedCount("don't know about host: nobody"), 1);
+}
+
+TEST_F(HostGroupTest, MultiplexingLetsOnePushServeSeveralHosts) {
+    struct Case {
+        const char* setting; // null: not defined
+        std::vector<std::string> queued;
+    };
+    const std::vector<std::string> both = {"push alpha PBIN", "push beta PBIN"};
+    const Case cases[] = {
+        {"yes", {"push alpha PBIN beta"}},
+        {"1", {"push alpha PBIN beta"}},
+        {"no", both},
+        {"No", both},
+        {nullptr, both},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "(undefined)");
+        argInfo.config = Configuration(hostTestConfig());
+        if (c.setting)
+            argInfo.config.addData((std::string("generic Multiplex\n") + c.setting + "\n%%\n").c_str());
+        resetMultiplexSetting();
+        emptyGroups();
+        addHost("alpha");
+        addHost("beta");
+        for (const char* host : {"alpha", "beta"}) {
+            FileSystemInfo fsi;
+            fsi.server = fsi.client = host;
+            fsi.serverPath = fsi.clientPath = "/opt/bin";
+            fsi.serverMountedOn = host;
+            fsi.kbytesFree = 1000;
+            InstallOperation push;
+            push.opDoFilePack(type("PBIN"), fsi, Str("linux"), Str());
+            hostGroups.putOp(push);
+        }
+        EXPECT_EQ(queue(), c.queued);
+    }
+    EXPECT_EQ(loggedCount("piggybacked push to beta onto push to alpha"), 2);
+}
+
+TEST_F(HostGroupTest, MultiplexSettingIsReadOncePerProcess) {
+    argInfo.config.addData("generic Multiplex\nyes\n%%\n");
+    addHost("alpha");
+    InstallOperation removal;
+    removal.opRmFile(type("PBIN"), Str("/x"), Str("alpha"));
+    hostGroups.putOp(removal);
+
+    argInfo.config.addData("generic Multiplex\nno\n%%\n");
+    FileSystemInfo fsi;
+    fsi.server = fsi.client = "alpha";
+    fsi.clientPath = "/opt/bin";
+    fsi.kbytesFree = 1000;
+    InstallOperation push;
+    push.opDoFilePack(type("PBIN"), fsi, Str("linux"), Str());
+    hostGroups.putOp(push);
+    fsi.client = "beta";
+    push.opDoFilePack(type("PBIN"), fsi, Str("linux"), Str());
+    hostGroups.putOp(push);
+    EXPECT_EQ(hostGroups.ops.length(), 2) << "still multiplexing after the setting changed";
+
+    resetMultiplexSetting();
+    hostGroups.putOp(push);
+    EXPECT_EQ(hostGroups.ops.length(), 3);
+}
+
+TEST_F(HostGroupTest, OperationsAreFiledByTheirPackagesKind) {
+    addHost("alpha", "linux");
+    addHost("beta", "linux");
+    InstallOperation op;
+
+    op.opRmFile(type("PBIN"), Str("/opt/bin/KRX_PBIN"), Str("alpha"));
+    hostGroups.putOp(op);
+    op.opRmFile(type("PDB"), Str("/opt/db/KRX_PDB"), Str("beta"));
+    hostGroups.putOp(op);
+    op.opRmFile(type("PDB"), Str("/opt/db/KRX_PDB"), Str("alpha"));
+    hostGroups.putOp(op);
+    // The server's own variant "linux%server" lands in the linux class.
+    op = InstallOperation();
+    op.opAlreadyInstalled(type("PLIB"), Str(), Str("alpha"), Str("linux"));
+    hostGroups.putOp(op);
+    // A sparc package with no sparc host: nobody would run it.
+    op = InstallOperation();
+    op.opAlreadyInstalled(type("PLIB"), Str(), Str("gamma"), Str("sparc"));
+    hostGroups.putOp(op);
+    hostGroups.putOp(InstallOperation());
+
+    EXPECT_EQ(queue(), (Names{"rm alpha PBIN /opt/bin/KRX_PBIN /opt/db/KRX_PDB",
+                              "rm beta PDB /opt/db/KRX_PDB", "installed alpha PLIB"}));
+    EXPECT_EQ(indices(0), (std::vector<int>{0, 1}));
+    EXPECT_EQ(indices(1), (std::vector<int>{2}));
+    EXPECT_EQ(loggedCount("Trying to putOp a bogus op!!!"), 1);
+}
+
+} // namespace
