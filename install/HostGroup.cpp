@@ -48,7 +48,9 @@ int64_t saturatedSub(int64_t a, int64_t b) {
 
 } // namespace
 
-void resetMultiplexSetting() { multiplexSetting = -1; }
+void resetMultiplexSetting() {
+    multiplexSetting = -1;
+}
 
 HostGroupEntry::HostGroupEntry() : name("BOGUS HOST") {}
 
@@ -122,8 +124,8 @@ void HostGroup::putOp(const InstallOperation& op) {
                 if (queued.op == OP_DO_FILE_PACK &&
                     queued.filePack.fileNo() == op.filePack.fileNo() &&
                     queued.fsInfo.clientPath == op.fsInfo.clientPath) {
-                    dbFile << "piggybacked push to " << op.host << " onto push to "
-                           << queued.host << std::endl;
+                    dbFile << "piggybacked push to " << op.host << " onto push to " << queued.host
+                           << std::endl;
                     queued.files.put(op.host);
                     return;
                 }

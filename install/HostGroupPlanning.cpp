@@ -155,9 +155,8 @@ void HostGroup::figureOutWhatToDo() {
                 real_ex_msg_bind(eh_curtype(), eh_current_exception(), nullptr, nullptr));
             logLine("PC MILESTONE exception: ", text.get());
             hostFailures.addFailure(host->getName(), installMessage(116, Any(host->getName())));
-            hostFailures.addFailure(host->getName(),
-                                    installMessage(118, Any(eh_current_exception(),
-                                                            eh_curtype(), 1)));
+            hostFailures.addFailure(
+                host->getName(), installMessage(118, Any(eh_current_exception(), eh_curtype(), 1)));
         }
     }
 
@@ -320,8 +319,8 @@ void pcFigureOutWhatToDo(Array<Str>& paths, Array<HostGroupEntry>& entries, int 
     for (int t = 0; t < typeCount; ++t) {
         InstallType type(t);
         const Str& path = paths[t];
-        dbFile << "PC INSTALL TYPE " << type.myName() << "," << type.myLabel() << "," << path
-               << "," << type.variable() << std::endl;
+        dbFile << "PC INSTALL TYPE " << type.myName() << "," << type.myLabel() << "," << path << ","
+               << type.variable() << std::endl;
         dbFile << "PC INSTALL PATH " << path << std::endl;
         if (path.empty() || type.variable() || host->checkPath(path, type) <= 0)
             continue;

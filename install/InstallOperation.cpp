@@ -65,8 +65,7 @@ OpType InstallOperation::opGetFrom(const InstallType& forType, const Str& fromHo
     return op;
 }
 
-OpType InstallOperation::opRmFile(const InstallType& forType, const Str& file,
-                                  const Str& onHost) {
+OpType InstallOperation::opRmFile(const InstallType& forType, const Str& file, const Str& onHost) {
     op = OP_RM_FILE;
     type = forType;
     host = onHost;

@@ -22,13 +22,16 @@ inline std::vector<std::string>& hostEvents() {
     return events;
 }
 
-inline std::string str(const Str& s) { return std::string(s.chars(), s.length()); }
+inline std::string str(const Str& s) {
+    return std::string(s.chars(), s.length());
+}
 
 // A host without a shell: its scout reply and claim files come from tables, and pushes,
 // scripts and commands are recorded instead of run.
 class FakeHost : public InstallHost {
 public:
-    FakeHost(const char* name, const char* type) : InstallHost(Str(name), type, "", ACCESS_DEFAULT) {}
+    FakeHost(const char* name, const char* type)
+        : InstallHost(Str(name), type, "", ACCESS_DEFAULT) {}
     ~FakeHost() override { hostEvents().push_back("deleted " + str(getName())); }
 
     Str scoutForInstall() override { return Str(reply.data(), int(reply.size())); }
@@ -158,8 +161,8 @@ protected:
         for (int i = 0; i < hostGroups.ops.length(); ++i) {
             const InstallOperation& op = hostGroups.ops[i];
             static const char* kinds[] = {"none", "getfrom", "push", "script", "rm", "installed"};
-            std::string line = std::string(kinds[op.op]) + " " + str(op.host) + " " +
-                               str(op.type.myName());
+            std::string line =
+                std::string(kinds[op.op]) + " " + str(op.host) + " " + str(op.type.myName());
             for (int f = 0; f < op.files.length(); ++f)
                 line += " " + str(op.files[f]);
             lines.push_back(line);

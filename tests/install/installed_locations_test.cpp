@@ -9,7 +9,9 @@
 
 namespace {
 
-std::string str(const Str& s) { return std::string(s.chars(), s.length()); }
+std::string str(const Str& s) {
+    return std::string(s.chars(), s.length());
+}
 
 class InstalledLocationsTest : public testing::Test {
 protected:

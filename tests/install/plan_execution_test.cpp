@@ -54,8 +54,8 @@ TEST_F(HostGroupExecutionTest, ServerPlanHasNoClassHeadings) {
     EXPECT_EQ(plan(), "\nUnless you cancel, the following operations will be executed:\n");
 
     FakeHost* alpha = addHost("alpha");
-    alpha->reply = "GETFROM:alpha:PBIN\n" + dfLine("/opt/bin", 5000) +
-                   "\nINSTALLED:PDB\nPUSHED:beta:PLIB\n";
+    alpha->reply =
+        "GETFROM:alpha:PBIN\n" + dfLine("/opt/bin", 5000) + "\nINSTALLED:PDB\nPUSHED:beta:PLIB\n";
     hostGroups.figureOutWhatToDo();
     EXPECT_EQ(plan(), "\nUnless you cancel, the following operations will be executed:\n"
                       "   need to copy the machine independent Binaries to:\n"
@@ -94,35 +94,35 @@ TEST_F(HostGroupExecutionTest, QueueRunsOnItsHostsAndRemovalsWaitForCleanUp) {
     alpha->queueOnPush = true;
 
     InstallOperation op;
-    hostGroups.ops.put(push("alpha", "PBIN"));                        // 0
-    hostGroups.ops.put(push("beta", "PDB"));                          // 1
+    hostGroups.ops.put(push("alpha", "PBIN")); // 0
+    hostGroups.ops.put(push("beta", "PDB"));   // 1
     op.opGetFrom(type("PBIN"), Str("alpha"), Str("beta"), Str("independent"));
-    hostGroups.ops.put(op);                                           // 2
+    hostGroups.ops.put(op); // 2
     op = InstallOperation();
     op.opAlreadyInstalled(type("PDB"), Str(), Str("alpha"), Str("linux"));
-    hostGroups.ops.put(op);                                           // 3
+    hostGroups.ops.put(op); // 3
     op.opAlreadyInstalled(type("PALL"), Str("beta"), Str("alpha"), Str("linux"));
-    hostGroups.ops.put(op);                                           // 4
+    hostGroups.ops.put(op);             // 4
     hostGroups.ops.put(script("PBIN")); // 5: a server type: the server only
     hostGroups.ops.put(script("PALL")); // 6: for every host
     hostGroups.ops.put(script("PCLI")); // 7: for every client
     op = InstallOperation();
     op.opAlreadyInstalled(type("PDB"), Str(), Str("gamma"), Str("linux"));
-    hostGroups.ops.put(op);                                           // 8: no such host
+    hostGroups.ops.put(op); // 8: no such host
     op.opRmFile(type("PBIN"), Str("/opt/bin/KRX_PBIN"), Str("beta"));
-    hostGroups.ops.put(op);                                           // 9
+    hostGroups.ops.put(op); // 9
     // The push on alpha queues the removal of its engine copy as operation 10.
 
     EXPECT_EQ(hostGroups.doToDo(), 1);
-    EXPECT_EQ(hostEvents(), (Names{"push alpha PBIN", "push beta PDB", "script alpha initBin",
-                                   "script alpha initBin", "script beta initBin",
-                                   "script beta initBin"}));
-    EXPECT_EQ(locations(),
-              (Names{"beta|/opt/bin |PBIN|independent|" + description("PBIN", "independent") +
-                         "|owner alpha",
-                     "alpha|/opt/db |PDB|linux|" + description("PDB", "linux") + "|found",
-                     "alpha|/opt/all |PALL|linux|" + description("PALL", "linux") +
-                         "|fowner beta"}));
+    EXPECT_EQ(hostEvents(),
+              (Names{"push alpha PBIN", "push beta PDB", "script alpha initBin",
+                     "script alpha initBin", "script beta initBin", "script beta initBin"}));
+    EXPECT_EQ(
+        locations(),
+        (Names{"beta|/opt/bin |PBIN|independent|" + description("PBIN", "independent") +
+                   "|owner alpha",
+               "alpha|/opt/db |PDB|linux|" + description("PDB", "linux") + "|found",
+               "alpha|/opt/all |PALL|linux|" + description("PALL", "linux") + "|fowner beta"}));
     EXPECT_EQ(shown, (Names{"Executing queued operation(s)\n",
                             "Distributing machine independent Binaries for alpha\n ",
                             "Distributing machine specific Database for beta\n "}));

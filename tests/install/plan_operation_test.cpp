@@ -31,10 +31,12 @@ TEST_F(InstallOperationTest, PushesOnOneFileSystemShareItsFreeSpace) {
         const char* message;
     };
     const Case cases[] = {
-        {"NO", OP_NONE, "  There is not enough disk space for the Database portion on "
-                        "alpha:/opt/db.\n"},
-        {"no", OP_DO_FILE_PACK, "  The transfer will be attempted anyway, but there is is not "
-                                "enough disk space for the Database portion on alpha:/opt/db.\n"},
+        {"NO", OP_NONE,
+         "  There is not enough disk space for the Database portion on "
+         "alpha:/opt/db.\n"},
+        {"no", OP_DO_FILE_PACK,
+         "  The transfer will be attempted anyway, but there is is not "
+         "enough disk space for the Database portion on alpha:/opt/db.\n"},
         {"YES", OP_DO_FILE_PACK, "  The transfer will be attempted anyway"},
         {nullptr, OP_DO_FILE_PACK, "  The transfer will be attempted anyway"},
     };
@@ -42,14 +44,16 @@ TEST_F(InstallOperationTest, PushesOnOneFileSystemShareItsFreeSpace) {
         SCOPED_TRACE(c.ignoreFree ? c.ignoreFree : "(undefined)");
         argInfo.config = Configuration(hostTestConfig());
         if (c.ignoreFree)
-            argInfo.config.addData((std::string("generic IgnoreFree\n") + c.ignoreFree + "\n%%\n").c_str());
+            argInfo.config.addData(
+                (std::string("generic IgnoreFree\n") + c.ignoreFree + "\n%%\n").c_str());
         hostFailures.failures = Array<HostFailure>();
         emptyGroups();
         addHost("alpha");
 
         // 120 KB free: the 100 KB binaries fit, the 50 KB database no longer does.
         InstallOperation first;
-        first.opDoFilePack(type("PBIN"), localRecord("alpha", "/opt/bin", 120), Str("linux"), Str());
+        first.opDoFilePack(type("PBIN"), localRecord("alpha", "/opt/bin", 120), Str("linux"),
+                           Str());
         ASSERT_EQ(first.op, OP_DO_FILE_PACK);
         EXPECT_EQ(failuresText(), "");
         hostGroups.putOp(first);
@@ -82,7 +86,8 @@ TEST_F(InstallOperationTest, DiskBudgetIsPerServerAndMountPoint) {
         {"another mount point", localRecord("alpha", "/usr/x", 150, "/usr"), 150, 1},
         {"another server", localRecord("beta", "/opt/x", 150), 150, 1},
         {"no free-space figure, nothing needed", localRecord("alpha", "/opt/x", -1, "/var"), 0, 0},
-        {"a disk beyond 32 bits", localRecord("alpha", "/opt/x", threeTerabytes), threeTerabytes - 100, 1},
+        {"a disk beyond 32 bits", localRecord("alpha", "/opt/x", threeTerabytes),
+         threeTerabytes - 100, 1},
         {"saturated figure", localRecord("alpha", "/opt/x", INT64_MAX), INT64_MAX - 100, 1},
     };
     for (const Case& c : cases) {
@@ -131,8 +136,7 @@ TEST_F(InstallOperationTest, PlanLinesOfEachKind) {
         const char* lines;
     };
     const Case cases[] = {
-        {"push shared by two further hosts",
-         push,
+        {"push shared by two further hosts", push,
          "   need to copy the machine independent Binaries to:\n"
          "         alpha:/opt/bin\n"
          "         beta:/net/bin\n"

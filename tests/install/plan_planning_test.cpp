@@ -44,7 +44,8 @@ TEST_F(HostGroupTest, ScoutReplyBecomesStatesOperationsAndFailures) {
                    "CREATE_FAILURE:PLIB\n"
                    "PUSHED:beta:PALL\n"
                    "GETFROM:alpha:PBIN\n" +
-                   dfLine("/opt/bin", 5000) + "\n"
+                   dfLine("/opt/bin", 5000) +
+                   "\n"
                    "GETFROM:alpha:PDB\n"
                    "DF_DATA#garbage\n"
                    "NOSUCH:PCLI\n"
@@ -61,9 +62,9 @@ TEST_F(HostGroupTest, ScoutReplyBecomesStatesOperationsAndFailures) {
     EXPECT_EQ(loggedCount("path added to existing messsage."), 1);
     EXPECT_EQ(loggedCount("/opt/lib already on failure list."), 1);
 
-    EXPECT_EQ(queue(), (Names{"installed alpha PALL", "push alpha PBIN",
-                              "rm alpha PBIN /opt/bin/KRX_PBIN /opt/db/KRX_PDB",
-                              "installed alpha PCLI"}));
+    EXPECT_EQ(queue(),
+              (Names{"installed alpha PALL", "push alpha PBIN",
+                     "rm alpha PBIN /opt/bin/KRX_PBIN /opt/db/KRX_PDB", "installed alpha PCLI"}));
     EXPECT_EQ(str(hostGroups.ops[0].from), "beta");
     EXPECT_EQ(str(hostGroups.ops[1].fsInfo.clientPath), "/opt/bin");
     EXPECT_EQ(indices(0), (std::vector<int>{0, 1, 2, 3}));
@@ -72,9 +73,9 @@ TEST_F(HostGroupTest, ScoutReplyBecomesStatesOperationsAndFailures) {
         const char* type;
         FSState state;
     };
-    for (const Expected& e : {Expected{"PLIB", FS_FAILED}, Expected{"PNONE", FS_FAILED},
-                              Expected{"PALL", FS_INSTALLED}, Expected{"PBIN", FS_PUSH},
-                              Expected{"PDB", FS_FAILED}, Expected{"PCLI", FS_INSTALLED}}) {
+    for (const Expected& e :
+         {Expected{"PLIB", FS_FAILED}, Expected{"PNONE", FS_FAILED}, Expected{"PALL", FS_INSTALLED},
+          Expected{"PBIN", FS_PUSH}, Expected{"PDB", FS_FAILED}, Expected{"PCLI", FS_INSTALLED}}) {
         SCOPED_TRACE(e.type);
         EXPECT_EQ(alpha->getState(type(e.type)), e.state);
     }
@@ -92,7 +93,8 @@ TEST_F(HostGroupTest, MissingDiskRecordNeverTakesTheNextTypesRecord) {
     EXPECT_EQ(alpha->getState(type("PBIN")), FS_FAILED);
     EXPECT_TRUE(failed("  The filesystem behind `/opt/bin' could not be determined.\n"));
     EXPECT_EQ(alpha->getState(type("PDB")), FS_PUSH);
-    EXPECT_EQ(queue(), (Names{"rm alpha PBIN /opt/bin/KRX_PBIN /opt/db/KRX_PDB", "push alpha PDB"}));
+    EXPECT_EQ(queue(),
+              (Names{"rm alpha PBIN /opt/bin/KRX_PBIN /opt/db/KRX_PDB", "push alpha PDB"}));
 }
 
 TEST_F(HostGroupTest, PushThatDoesNotFitIsDroppedButItsClaimIsStillRemoved) {
@@ -101,7 +103,8 @@ TEST_F(HostGroupTest, PushThatDoesNotFitIsDroppedButItsClaimIsStillRemoved) {
     hostGroups.entries[0].processScoutInfo(*alpha, alpha->scoutForInstall());
 
     EXPECT_EQ(alpha->getState(type("PBIN")), FS_FAILED);
-    EXPECT_TRUE(failed("  There is not enough disk space for the Binaries portion on alpha:/opt/bin.\n"));
+    EXPECT_TRUE(
+        failed("  There is not enough disk space for the Binaries portion on alpha:/opt/bin.\n"));
     EXPECT_EQ(queue(), (Names{"rm alpha PBIN /opt/bin/KRX_PBIN"}));
 }
 
@@ -150,12 +153,14 @@ TEST_F(HostGroupTest, InheritingFromAnotherHost) {
          "  The Binaries can not be shared from nobody because the host is not known about.\n", 0},
         {"beta", "PDB", FS_FAILED,
          "  The Database can not be shared from beta because each host must have it's own unique "
-         "copy.\n", 0},
+         "copy.\n",
+         0},
         {"gamma", "PLIB", FS_FAILED,
          "  The Libraries can not be shared from gamma because their architectures differ.\n", 0},
         {"beta", "PNONE", FS_FAILED,
          "  The Nothing can not be shared from beta because the description for this operation "
-         "could not be found.\n", 0},
+         "could not be found.\n",
+         0},
         {"beta", "PLIB", FS_GETFROM, "", 1},
         {"beta", "PBIN", FS_GETFROM, "", 0},
     };
@@ -171,7 +176,8 @@ TEST_F(HostGroupTest, InheritingFromAnotherHost) {
         EXPECT_EQ(alpha.getState(type(c.type)), c.state);
         if (*c.failure) {
             EXPECT_EQ(failuresText(), std::string("The following problems were encountered:\n"
-                                                  " Host alpha:\n") + c.failure);
+                                                  " Host alpha:\n") +
+                                          c.failure);
             EXPECT_TRUE(queue().empty());
         } else {
             EXPECT_EQ(failuresText(), "");
@@ -200,7 +206,8 @@ TEST_F(HostGroupTest, MultiplexingLetsOnePushServeSeveralHosts) {
         SCOPED_TRACE(c.setting ? c.setting : "(undefined)");
         argInfo.config = Configuration(hostTestConfig());
         if (c.setting)
-            argInfo.config.addData((std::string("generic Multiplex\n") + c.setting + "\n%%\n").c_str());
+            argInfo.config.addData(
+                (std::string("generic Multiplex\n") + c.setting + "\n%%\n").c_str());
         resetMultiplexSetting();
         emptyGroups();
         addHost("alpha");
@@ -274,3 +281,20 @@ TEST_F(HostGroupTest, OperationsAreFiledByTheirPackagesKind) {
 }
 
 } // namespace
+
+TEST_F(HostGroupTest, PcHostIsPlannedWithoutScouting) {
+    FakeHost* pc = new FakeHost("alpha", "linux");
+    pc->pcComponent = 1;
+    pc->reply = "INSTALLED:PBIN\n"; // never asked for
+    hostGroups.addHost(pc);
+    hostGroups.figureOutWhatToDo();
+
+    EXPECT_TRUE(logged("PC INSTALL (AddHost): Setting hostType to linux\n"));
+    EXPECT_TRUE(logged("Trying to communicate with -> alpha\n"));
+    EXPECT_TRUE(logged("PC INSTALL TYPE PBIN,Binaries,/opt/bin,0\n"));
+    EXPECT_EQ(queue(), (Names{"push alpha PBIN", "push alpha PLIB", "push alpha PDB",
+                              "push alpha PCLI", "push alpha PALL"}));
+    EXPECT_EQ(str(hostGroups.ops[0].fsInfo.clientPath), "/opt/bin");
+    EXPECT_EQ(pc->getState(type("PBIN")), FS_PUSH);
+    EXPECT_EQ(pc->getState(type("PNONE")), FS_FAILED);
+}
