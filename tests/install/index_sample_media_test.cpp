@@ -1,6 +1,6 @@
 // index_sample_media_test.cpp: the sample media tree in the repository: every file package
-// its index names is there with its description, and the committed packages are what
-// make-packages builds from their sources.
+// its index names is there with its description and unpacks with the engine, and the
+// committed packages are what make-packages builds from their sources.
 #include "install/InstallType.h"
 #include "install/OperationInfo.h"
 
@@ -16,6 +16,7 @@
 namespace {
 
 const std::string kSample = std::string(SVRINST_SOURCE_DIR) + "/media/sample";
+const std::string kTools = std::string(SVRINST_BINARY_DIR) + "/tools";
 
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -29,23 +30,48 @@ bool isFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-TEST(SampleMediaTest, EveryIndexedPackageIsATarArchiveWithADescription) {
+// True when the engine's error log holds nothing for the installer to show: only its
+// bookkeeping lines, and every script it ran ended well without error output.
+bool isCleanLog(const std::string& log) {
+    std::istringstream lines(log);
+    std::string line;
+    const std::string ok = "(exit status 0)";
+    while (std::getline(lines, line)) {
+        auto startsWith = [&](const std::string& head) { return line.rfind(head, 0) == 0; };
+        bool endsOk =
+            line.size() >= ok.size() && line.compare(line.size() - ok.size(), ok.size(), ok) == 0;
+        bool bookkeeping = line == "messages:" || line == "script stderr: [" || line == "]" ||
+                           startsWith("temp script: ") || startsWith("starting script: ") ||
+                           (startsWith("script complete: ") && endsOk);
+        if (!bookkeeping)
+            return false;
+    }
+    return true;
+}
+
+TEST(SampleMediaTest, EveryIndexedPackageUnpacksWithTheEngineAndHasADescription) {
     OperationInfo index(slurp(kSample + "/KRX.IND").c_str(), Str("KRX"));
     ASSERT_EQ(index.filePacks().length(), 7);
+    char dir[] = "/tmp/svrinst-unpack-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
     for (int i = 0; i < index.filePacks().length(); ++i) {
         int n = index.filePacks()[i].fileNo();
         SCOPED_TRACE(n);
         std::string package = kSample + "/FILE" + std::to_string(n) + ".PKT";
         ASSERT_TRUE(isFile(package));
         EXPECT_TRUE(isFile(kSample + "/CFG/FILE" + std::to_string(n) + ".CFG"));
-        std::string list = "tar tf '" + package + "' >/dev/null 2>&1";
-        EXPECT_EQ(std::system(list.c_str()), 0) << package << " is no tar archive";
+        std::string target = std::string(dir) + "/" + std::to_string(n);
+        std::string unpack = "mkdir '" + target + "' && cd '" + target + "' && '" + kTools +
+                             "/fpdrive' -u '" + package + "' >/dev/null 2>../errors";
+        EXPECT_EQ(std::system(unpack.c_str()), 0) << package << " does not unpack";
+        std::string log = slurp(std::string(dir) + "/errors");
+        EXPECT_TRUE(isCleanLog(log)) << log;
         std::string present = index.filePacks()[i].presentIfInstalled().chars();
         if (!present.empty()) {
-            std::string find = "tar tf '" + package + "' | grep -qx './" + present + "'";
-            EXPECT_EQ(std::system(find.c_str()), 0) << present << " missing from " << package;
+            EXPECT_TRUE(isFile(target + "/" + present)) << present << " missing from " << package;
         }
     }
+    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
 }
 
 TEST(SampleMediaTest, CommittedPackagesAreRebuiltByteForByte) {
@@ -53,7 +79,8 @@ TEST(SampleMediaTest, CommittedPackagesAreRebuiltByteForByte) {
     ASSERT_TRUE(mkdtemp(dir));
     std::string copy = std::string(dir) + "/sample";
     std::string command = "cp -R '" + kSample + "' '" + copy + "' && rm -f '" + copy +
-                          "'/FILE*.PKT '" + copy + "'/CFG/* && '" + copy + "/make-packages'";
+                          "'/FILE*.PKT '" + copy + "'/CFG/* && FPPACK='" + kTools + "/fppack' '" +
+                          copy + "/make-packages'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (int n = 1; n <= 7; ++n) {
         SCOPED_TRACE(n);
