@@ -9,9 +9,11 @@
 
 namespace {
 
+// Never destroyed: hosts that outlive every function-local static (the media's host in
+// argInfo, which is constructed before main) forget their handles at exit.
 std::map<unsigned long, const InstallHost*>& hostsByHandle() {
-    static std::map<unsigned long, const InstallHost*> table;
-    return table;
+    static auto* table = new std::map<unsigned long, const InstallHost*>;
+    return *table;
 }
 
 unsigned long lastHandle = 0;

@@ -2,6 +2,7 @@
 // progress marks, logging and the clean-up of every path.
 #include "HostTestFixture.h"
 
+#include "install/Args.h"
 #include "install/CommandExecution.h"
 #include "install/CommandStarter.h"
 #include "install/HostIdentity.h"
@@ -220,6 +221,20 @@ TEST_F(CommandOnHostTest, HandleOfADeletedHostIsRefused) {
         EXPECT_EQ(&media, hostForRemoteInput(handle));
     }
     EXPECT_EQ(nullptr, hostForRemoteInput(handle));
+}
+
+// The run's media lives in argInfo, which is destroyed at exit after everything made during
+// the run; its host still forgets its handle then (the sanitizers see any use after free).
+TEST(RemoteInputHandleTest, MediaHostForgetsItsHandleAtExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            argInfo.media.reset(localName(), Str("/cd"), Str(), "linux", PHASE_SERVER);
+            if (remoteInputHandle(argInfo.media.hostObject()).empty())
+                std::exit(3);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CommandOnHostTest, PolledModeGivesTheSameOutput) {
