@@ -22,7 +22,13 @@ HostFailure::HostFailure(const Str& hostName, const Message& first)
 }
 
 void HostFailures::addFailure(const Str& host, const Message& msg) {
-    dbFile << "Adding Failure for host " << host << ": " << msg << std::endl;
+    // The bound text ends with its own line end; an empty message still ends the line.
+    Str text = msg.bound_msg();
+    dbFile << "Adding Failure for host " << host << ": " << text;
+    if (text.empty() || text.chars()[text.length() - 1] != '\n')
+        dbFile << std::endl;
+    else
+        dbFile.flush();
     for (int i = 0; i < failures.length(); ++i) {
         if (failures[i].host == host) {
             failures[i].msg.add_msg(msg);

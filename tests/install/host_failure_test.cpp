@@ -135,8 +135,12 @@ TEST_F(HostFailuresTest, ListMessageFirstStillOpensWithHostLineAndCanBeExtended)
 
 TEST_F(HostFailuresTest, EachFailureIsLoggedWithItsText) {
     failures.addFailure("hosta", installMessage(106, Any(Str("/x"))));
+    // The bound text ends with its own line end: no empty line follows.
     EXPECT_EQ(log.str(), "Adding Failure for host hosta:   The filesystem behind `/x' could not be "
-                         "determined.\n\n");
+                         "determined.\n");
+    log.str("");
+    failures.addFailure("hosta", Message()); // no text: the line still ends
+    EXPECT_EQ(log.str(), "Adding Failure for host hosta: \n");
 }
 
 TEST_F(HostFailuresTest, FailuresAreCopiesOfTheCallersMessages) {
