@@ -125,6 +125,8 @@ int compare(const Str& x, const Str& y) {
     return compareTerminated(x.chars(), y.chars());
 }
 int compare(const Str& x, const char* y) {
+    if (y == nullptr)
+        return x.length() != 0;
     return compareTerminated(x.chars(), y);
 }
 

@@ -93,6 +93,7 @@ public:
 
     /// 1 when the pattern equals all of the string from pos (pos >= 0) or its first
     /// length() + pos + 1 characters (pos < 0); matches(y) is equality by length and bytes.
+    /// A Regex must match exactly that text, anchored at its start.
     int matches(char c, int pos = 0) const;
     int matches(const Str& y, int pos = 0) const;
     int matches(const SubStr& y, int pos = 0) const;
@@ -357,7 +358,7 @@ void cat(const char* x, const char* y, char z, Str& r);
 // Three-way comparison.
 // Str with Str or const char*: byte by byte up to the first difference or the common NUL;
 // the signed 8-bit difference of the differing bytes (0xFF against 0x01 gives -2). Lengths
-// are not consulted. A null const char* compares equal to an empty string, else 1.
+// are not consulted. A null const char* compares equal to a string of length 0, else 1.
 int compare(const Str& x, const Str& y);
 int compare(const Str& x, const char* y);
 // With a view on either side: the signed 8-bit difference of the first differing bytes over

@@ -132,9 +132,15 @@ int Str::matches(const char* t, int pos) const {
     return match(pos, length(), 1, t) >= 0;
 }
 int Str::matches(const Regex& r, int pos) const {
-    long wanted = pos < 0 ? -long(pos) : long(length()) - pos;
+    if (pos < 0) {
+        // The first length() + pos + 1 characters, as for a text pattern.
+        long wanted = long(length()) + pos + 1;
+        if (wanted < 0)
+            return 0;
+        return r.match(chars(), int(wanted), 0) == wanted;
+    }
     int got = r.match(chars(), length(), pos);
-    return got >= 0 && got == wanted;
+    return got >= 0 && got == long(length()) - pos;
 }
 
 int Str::freq(char c) const {

@@ -151,7 +151,7 @@ TEST(RegexTest, StrOperationsWithAnExpression) {
     Str word("hello");
     EXPECT_EQ(word.matches(RXalpha), 1);
     EXPECT_EQ(word.matches(RXalpha, 1), 1);
-    EXPECT_EQ(Str("ab12").matches(RXalpha, -2), 1) << "anchored over the first two characters";
+    EXPECT_EQ(Str("ab12").matches(RXalpha, -3), 1) << "anchored over the first two characters";
     EXPECT_EQ(Str("a1c").matches(RXalpha, -2), 0);
     EXPECT_EQ(Str("hello!").matches(RXalpha), 0);
     EXPECT_EQ(s.at(0, 2).matches(Regex("x+")), 1);
@@ -168,6 +168,21 @@ TEST(RegexTest, MatchesPastTheEndIsNoMatch) {
     EXPECT_EQ(word.matches(RXalpha, 5), 0) << "last valid start: the empty rest";
     EXPECT_EQ(word.matches(RXalpha, 6), 0) << "first start past the end";
     EXPECT_EQ(word.matches(Regex("x*"), 5), 1) << "an empty match covers the empty rest";
+}
+
+// A literal expression follows the rule of the text overload at every position: the whole
+// rest from pos (pos >= 0), or the first length() + pos + 1 characters (pos < 0).
+TEST(RegexTest, MatchesFollowsTheRuleOfTheTextOverload) {
+    const Str text("abc");
+    for (const char* pattern : {"a", "ab", "abc", "bc", "c", "abcd"}) {
+        for (int pos = -6; pos <= 4; ++pos) {
+            SCOPED_TRACE(std::string(pattern) + " at " + std::to_string(pos));
+            EXPECT_EQ(text.matches(Regex(pattern), pos), text.matches(pattern, pos));
+        }
+    }
+    EXPECT_EQ(text.matches(Regex("a"), -1), 0) << "a prefix is not the whole string";
+    EXPECT_EQ(text.matches(Regex("abc"), -1), 1);
+    EXPECT_EQ(text.matches(Regex("a"), -3), 1) << "the first character";
 }
 
 TEST(RegexTest, SplitAtAnExpression) {

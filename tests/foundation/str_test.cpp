@@ -283,6 +283,9 @@ TEST(StrTest, ComparisonWithANullPointer) {
     EXPECT_TRUE(Str() == none);
     EXPECT_EQ(compare(Str("a"), none), 1);
     EXPECT_TRUE(Str("a") != none);
+    // Decided by the length, not by the first byte.
+    EXPECT_EQ(compare(Str("\0a", 2), none), 1);
+    EXPECT_TRUE(Str("\0a", 2) != none);
     Str s("abc");
     EXPECT_EQ(compare(s.at(0, 2), none), 2);
 }
