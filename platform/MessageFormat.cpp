@@ -89,6 +89,15 @@ std::vector<Argument> argumentsOf(const Argument& whole) {
 
 std::string format(const char* text, const Argument& whole);
 
+// Whether text is the text of the exception that whole holds, which is what is being formatted
+// when an exception's text names the exception (%0$) again.
+bool isOwnTextOf(const Argument& whole, const char* text) {
+    if (whole.isText || !whole.value._type || !whole.value._value ||
+        whole.value._type->kind != TypeKind::exception)
+        return false;
+    return static_cast<const krx_exception*>(whole.value._value)->defaultText == text;
+}
+
 // A brace group starting at text[at] == '{'; on success its inside and the
 // position after the closing brace.
 bool braceGroup(const char* text, std::size_t at, std::string& inside, std::size_t& after) {
@@ -126,6 +135,8 @@ bool directive(const char* text, std::size_t at, const Argument& whole,
     char conversion = text[i + 1];
     i += 2;
     const Argument* argument = nullptr;
+    if (number == 0 && isOwnTextOf(whole, text) && conversion != 'I')
+        return false; // the exception's text naming the exception: it would format itself
     if (number == 0)
         argument = &whole;
     else if (number <= arguments.size())

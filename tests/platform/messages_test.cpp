@@ -153,6 +153,24 @@ TEST(XOpenMessageTest, EmbeddedExceptionDirective) {
     krx_msg_destroy(message);
 }
 
+// An exception's text that names the exception itself (%0$) would format itself without end:
+// the directive is copied as it stands.
+TEST(XOpenMessageTest, ExceptionTextNamingItselfIsCopied) {
+    for (const char* own : {"own %0$M text", "own %0$s text", "own %0$d text"}) {
+        SCOPED_TRACE(own);
+        krx_exception* exception =
+            krx_exception_new("Exception", "C", 7, own, 0, &emptyContext, nullptr, 0);
+        KRX_Types_XOpenMessage* message =
+            krx_msg_new("InstallCatalog", "  %0$M", 118, TC_krx_exception, exception);
+        EXPECT_EQ(take(krx_msg_bind(message, nullptr, nullptr)), std::string("  ") + own + "\n");
+        any argument{TC_krx_exception, exception};
+        // Another text naming the exception gets the exception's text, copied as it stands.
+        EXPECT_EQ(take(krx_format(own, &argument)), std::string("own ") + own + " text");
+        krx_msg_destroy(message);
+        krx_exception_free(exception);
+    }
+}
+
 TEST(XOpenMessageTest, EmbeddedMessageDirectiveDropsInnerLineEnd) {
     KRX_Types_XOpenMessage* inner = krx_msg_new("C", "inner", 1, nullptr, nullptr);
     KRX_Types_XOpenMessage* outer = krx_msg_new("C", "[%0$M]", 2, TC_KRX_Types_XOpenMessage, inner);
