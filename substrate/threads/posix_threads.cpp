@@ -8,6 +8,7 @@
 #include "substrate/threads/cthread_internals.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -62,7 +63,8 @@ int pthread_attr_destroy(pthread_attr_t* attr) {
 }
 
 int pthread_attr_setstacksize(pthread_attr_t* attr, long size) {
-    if (attr == nullptr)
+    // An attribute is an int: a size it cannot hold, or a negative one, is no size.
+    if (attr == nullptr || size < 0 || size > INT_MAX)
         return fail(EINVAL);
     if (attr == &pthread_attr_default)
         cthread_set_stacksize(size);
@@ -92,54 +94,74 @@ int pthread_mutexattr_init(pthread_mutexattr_t* attr) {
 }
 
 int pthread_mutex_init(pthread_mutex_t* m, const pthread_mutexattr_t*) {
+    if (m == nullptr)
+        return fail(EINVAL);
     cthread_mutex_init(m);
     return 0;
 }
 
-int pthread_mutex_destroy(pthread_mutex_t*) {
-    return 0;
+int pthread_mutex_destroy(pthread_mutex_t* m) {
+    return m == nullptr ? fail(EINVAL) : 0;
 }
 
 int pthread_mutex_lock(pthread_mutex_t* m) {
+    if (m == nullptr)
+        return fail(EINVAL);
     cthread_mutex_lock(m);
     return 0;
 }
 
 int pthread_mutex_trylock(pthread_mutex_t* m) {
+    if (m == nullptr)
+        return fail(EINVAL);
     return cthread_mutex_try_lock(m) ? 0 : fail(EBUSY);
 }
 
 int pthread_mutex_unlock(pthread_mutex_t* m) {
+    if (m == nullptr)
+        return fail(EINVAL);
     cthread_mutex_unlock(m);
     return 0;
 }
 
 int pthread_cond_init(pthread_cond_t* c, const pthread_condattr_t*) {
+    if (c == nullptr)
+        return fail(EINVAL);
     cthread_condition_init(c);
     return 0;
 }
 
 int pthread_cond_destroy(pthread_cond_t* c) {
+    if (c == nullptr)
+        return fail(EINVAL);
     cthread_condition_clear(c);
     return 0;
 }
 
 int pthread_cond_signal(pthread_cond_t* c) {
+    if (c == nullptr)
+        return fail(EINVAL);
     cthread_condition_signal(c);
     return 0;
 }
 
 int pthread_cond_broadcast(pthread_cond_t* c) {
+    if (c == nullptr)
+        return fail(EINVAL);
     cthread_condition_broadcast(c);
     return 0;
 }
 
 int pthread_cond_wait(pthread_cond_t* c, pthread_mutex_t* m) {
+    if (c == nullptr || m == nullptr)
+        return fail(EINVAL);
     cthread_condition_wait(c, m);
     return 0;
 }
 
 int pthread_create(pthread_t* thread, const pthread_attr_t* attr, cthread_fn_t fn, any_t arg) {
+    if (fn == nullptr)
+        return fail(EINVAL);
     if (attr == nullptr)
         attr = &pthread_attr_default;
     const bool own_size = attr != &pthread_attr_default && *attr != 0;
@@ -159,6 +181,8 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attr, cthread_fn_t f
 }
 
 int pthread_join(pthread_t thread, any_t* status) {
+    if (thread == nullptr)
+        return fail(EINVAL);
     any_t result = cthread_join(thread);
     if (status != nullptr)
         *status = result;
@@ -183,6 +207,8 @@ int pthread_key_create(pthread_key_t* key, pthread_destructor_t destructor) {
 }
 
 int pthread_getspecific(pthread_key_t key, any_t* value) {
+    if (value == nullptr)
+        return fail(EINVAL);
     const pthread_key_record* e = find_entry(key);
     if (e == nullptr)
         return fail(EINVAL);
@@ -231,13 +257,16 @@ void pthread_free_entries(any_t head) {
     }
 }
 
-void pthread_once(pthread_once_t* control, void (*routine)(pthread_once_t*)) {
+int pthread_once(pthread_once_t* control, void (*routine)(pthread_once_t*)) {
+    if (control == nullptr || routine == nullptr)
+        return fail(EINVAL);
     cthread_mutex_lock(&control->lock);
     if (control->state == 0) {
         control->state = 1;
         routine(control);
     }
     cthread_mutex_unlock(&control->lock);
+    return 0;
 }
 
 void pthread_Not_Implemented() {

@@ -2,7 +2,9 @@
 // threads of cthreads.h, in the older convention of the POSIX thread drafts.
 //
 // Every function returns 0 on success and -1 on failure with errno set (12: out of memory,
-// 22: invalid argument, 16: mutex held). Attributes are single words: a thread attribute is its
+// 22: invalid argument, 16: mutex held). A null pointer where the call needs an object (a
+// mutex, condition, thread, once control, routine, function or result place) is an invalid
+// argument: -1 with errno 22, and nothing is touched. Attributes are single words: a thread attribute is its
 // stack size in bytes. These names live in namespace substrate and are never the C library's:
 // call them qualified, and do not mix them with <pthread.h> under a using-directive.
 //
@@ -52,7 +54,8 @@ extern pthread_condattr_t pthread_condattr_default;   // 0, never read
 int pthread_attr_init(pthread_attr_t* attr); // copies pthread_attr_default
 // Null or pthread_attr_default itself: -1, errno 22.
 int pthread_attr_destroy(pthread_attr_t* attr);
-int pthread_attr_setstacksize(pthread_attr_t* attr, long size);        // null: -1, errno 22
+// Null, or a size below 0 or beyond int: -1, errno 22. 0 means the substrate's own size.
+int pthread_attr_setstacksize(pthread_attr_t* attr, long size);
 int pthread_attr_getstacksize(const pthread_attr_t* attr, long* size); // null: -1, errno 22
 
 // Starts fn(arg) on a new thread (attr null: the default attribute). A non-default attribute
@@ -112,8 +115,8 @@ void pthread_delspecific();
 // ---------------------------------------------------------------------------------------------
 
 // Runs routine(control) the first time a thread passes this control; a caller that arrives
-// while it runs waits (switching) until it is done.
-void pthread_once(pthread_once_t* control, void (*routine)(pthread_once_t*));
+// while it runs waits (switching) until it is done. Returns 0.
+int pthread_once(pthread_once_t* control, void (*routine)(pthread_once_t*));
 // Writes "pthread function not implemented\n" to file descriptor 2 and aborts.
 [[noreturn]] void pthread_Not_Implemented();
 

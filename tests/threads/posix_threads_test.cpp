@@ -90,6 +90,69 @@ TEST_F(PosixThreadsTest, ErrorTable) {
     EXPECT_EQ(own, 0);
 }
 
+void never_called(pthread_once_t*) {
+    events.push_back("once routine");
+}
+
+// Null arguments and sizes that no stack can have are refused with -1 and errno 22 before
+// anything is touched.
+TEST_F(PosixThreadsTest, NullArgumentsAndBadSizesAreRefused) {
+    constexpr int kUntouched = 99;
+    static pthread_key_t key = nullptr; // key records live as long as the process
+    ASSERT_EQ(pthread_key_create(&key, nullptr), 0);
+    ASSERT_EQ(pthread_setspecific(key, reinterpret_cast<any_t>(7)), 0);
+    pthread_attr_t own = 4096;
+    pthread_mutex_t m = {};
+    pthread_cond_t c = {};
+    pthread_once_t once = {};
+    pthread_t thread = nullptr;
+    struct Case {
+        const char* call;
+        std::function<int()> run;
+    };
+    const Case cases[] = {
+        {"getspecific(key, null)", [] { return pthread_getspecific(key, nullptr); }},
+        {"mutex_init(null)", [] { return pthread_mutex_init(nullptr, nullptr); }},
+        {"mutex_destroy(null)", [] { return pthread_mutex_destroy(nullptr); }},
+        {"mutex_lock(null)", [] { return pthread_mutex_lock(nullptr); }},
+        {"mutex_trylock(null)", [] { return pthread_mutex_trylock(nullptr); }},
+        {"mutex_unlock(null)", [] { return pthread_mutex_unlock(nullptr); }},
+        {"cond_init(null)", [] { return pthread_cond_init(nullptr, nullptr); }},
+        {"cond_destroy(null)", [] { return pthread_cond_destroy(nullptr); }},
+        {"cond_signal(null)", [] { return pthread_cond_signal(nullptr); }},
+        {"cond_broadcast(null)", [] { return pthread_cond_broadcast(nullptr); }},
+        {"cond_wait(null, m)", [&] { return pthread_cond_wait(nullptr, &m); }},
+        {"cond_wait(c, null)", [&] { return pthread_cond_wait(&c, nullptr); }},
+        {"join(null)", [] { return pthread_join(nullptr, nullptr); }},
+        {"create(fn null)", [&] { return pthread_create(&thread, nullptr, nullptr, nullptr); }},
+        {"once(null)", [] { return pthread_once(nullptr, never_called); }},
+        {"once(control, null)", [&] { return pthread_once(&once, nullptr); }},
+        {"attr_setstacksize(-5)", [&] { return pthread_attr_setstacksize(&own, -5); }},
+        {"attr_setstacksize(default, -1)",
+         [] { return pthread_attr_setstacksize(&pthread_attr_default, -1); }},
+        {"attr_setstacksize(past int)",
+         [&] { return pthread_attr_setstacksize(&own, 2147483648L); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.call);
+        errno = kUntouched;
+        EXPECT_EQ(k.run(), -1);
+        EXPECT_EQ(errno, EINVAL);
+    }
+    EXPECT_EQ(own, 4096);
+    EXPECT_EQ(pthread_attr_default, 32704);
+    EXPECT_EQ(once.state, 0);
+    EXPECT_EQ(thread, nullptr);
+    // The limits that are still sizes.
+    EXPECT_EQ(pthread_attr_setstacksize(&own, 0), 0);
+    EXPECT_EQ(own, 0);
+    EXPECT_EQ(pthread_attr_setstacksize(&own, 2147483647L), 0);
+    EXPECT_EQ(own, 2147483647);
+    EXPECT_EQ(pthread_once(&once, never_called), 0);
+    EXPECT_EQ(events, std::vector<std::string>{"once routine"});
+    pthread_delspecific();
+}
+
 any_t try_held_mutex(any_t m) {
     events.push_back("other");
     return reinterpret_cast<any_t>(
