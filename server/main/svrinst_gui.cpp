@@ -2,14 +2,14 @@
 #include "install/DebugLog.h"
 #include "platform/krx.h"
 #include "server/ServerStartup.h"
+#include "server/gui/ServerDialog.h"
 
 #include <cstdlib>
 #include <ostream>
 
 namespace {
 
-// Stands where the dialog will take over: records the item arguments it would receive.
-void handOffToDialog(int count, char** items) {
+void logItemArguments(int count, char** items) {
     for (int i = 0; i < count; ++i)
         dbFile << "item argument " << i << ": " << items[i] << std::endl;
 }
@@ -20,11 +20,13 @@ int main(int argc, char** argv) {
     openDebugLog();
     refuseUnlessRoot();
     initialiseRuntime();
+    pick_off_X_args(&argc, argv);
     int count = 0;
     char** items = prepareServerInstall(argc, argv, &count);
+    logItemArguments(count, items);
     {
         TryFrame frame;
-        if (frame.run([&] { handOffToDialog(count, items); }) != 0)
+        if (frame.run([&] { server_main(count, items); }) != 0)
             frame.again();
     }
     std::exit(0);

@@ -1,0 +1,39 @@
+// DialogBuilders.h: the small widget builders every dialog of the program shares, and the
+// one-slot compound-string cache.
+//
+// `cached_string` holds the last string made by string_setup until the next call; a caller
+// that keeps a string longer makes its own copy.
+#pragma once
+
+#include <X11/Intrinsic.h>
+#include <Xm/Xm.h>
+
+struct ChoiceField;
+struct ToggleOption;
+
+extern XmString cached_string;
+
+/// The cached compound string of text (null: an empty text), line breaks honoured. Valid
+/// until the next call.
+XmString string_setup(const char* text);
+/// An unmanaged row form (fraction base 100) attached to parent's left, or to `left` with
+/// offset 30, holding an unmanaged "Label" with the text, returned in *label.
+Widget make_label_group(Widget parent, Widget left, Widget* label, const char* text);
+/// A managed push button named (and labelled) name; the callback, when given, activates it
+/// with client data.
+Widget make_button(const char* name, Widget parent, XtCallbackProc callback, XtPointer data);
+/// The managed value widget of a text entry at the left position: an "Invis" "EncryptedText"
+/// (created empty) when hidden is 1, else a "Text" field holding value. Columns outside
+/// 1..99 become 20; hidden entries get 91 % of them.
+Widget make_text(Widget parent, int position, int columns, int hidden, const char* value);
+/// The managed "OptionMenu" of a choice field at the left position, with one button per
+/// choice in its "OptionPulldown"; returns the pulldown.
+Widget make_option(Widget parent, int position, ChoiceField* choice, XtCallbackProc callback);
+/// The managed "RadioGroup" of toggles ("RadioButton"), one of many when radio is 1.
+Widget make_radio(Widget parent, int count, ToggleOption* options, int radio, int columns,
+                  XtCallbackProc callback);
+/// A managed "Border" frame below `above` (parent: the form's top; none: no attachment), with
+/// a managed "Title" when a title is given.
+Widget make_border(Widget parent, Widget above, int offset, const char* title);
+/// An unmanaged vertical "LayoutGroup" row column.
+Widget make_layout_group(Widget parent, Widget left, int position);

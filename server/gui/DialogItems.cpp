@@ -1,0 +1,190 @@
+// DialogItems.cpp: the item arguments read into the dialog's three tables.
+#include "server/gui/DialogItems.h"
+
+#include "install/DebugLog.h"
+#include "platform/Memory.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <getopt.h>
+
+FieldList general = {0, nullptr};
+FieldList locations = {0, nullptr};
+ToggleList start_options = {0, nullptr};
+char* status_file_name = const_cast<char*>("/tmp/kestal.sinstall.status");
+int kill_server_dialog = 0;
+int label_width = 29;
+const char* const install_title = "Kestal KAP Server Install";
+
+namespace {
+
+char* frameCopy(const char* text) {
+    return ml_strdup(eh_ml_current(), text ? text : "");
+}
+
+void* frameGrow(void* block, std::size_t size) {
+    return ml_realloc(eh_ml_current(), block, size);
+}
+
+// "%s:" of the label.
+char* withColon(const char* label) {
+    std::size_t length = std::strlen(label);
+    char* text = static_cast<char*>(ml_malloc(eh_ml_current(), length + 2));
+    std::memcpy(text, label, length);
+    text[length] = ':';
+    text[length + 1] = '\0';
+    return text;
+}
+
+// Cuts text at the next ':' (replaced by a NUL) and returns what follows it, or null when
+// there is no ':'.
+char* cutAtColon(char* text) {
+    char* colon = std::strchr(text, ':');
+    if (!colon)
+        return nullptr;
+    *colon = '\0';
+    return colon + 1;
+}
+
+void appendEntry(FieldList* list, int kind, void* detail) {
+    list->entries = static_cast<FieldEntry*>(
+        frameGrow(list->entries, sizeof(FieldEntry) * static_cast<std::size_t>(list->count + 1)));
+    list->entries[list->count].kind = kind;
+    list->entries[list->count].detail = detail;
+    ++list->count;
+}
+
+void skipNameless(const char* what, const char* text) {
+    dbFile << "dialog " << what << " without a name skipped: " << text << std::endl;
+}
+
+} // namespace
+
+char* read_label_value(const char* text, char** name, char** label, char** value) {
+    char* copy = frameCopy(text);
+    static char empty[] = "";
+    *name = copy;
+    char* rest = cutAtColon(copy);
+    *label = rest ? rest : empty;
+    rest = rest ? cutAtColon(rest) : nullptr;
+    *value = rest ? rest : empty;
+    return rest ? cutAtColon(rest) : nullptr;
+}
+
+void split_choices(const char* value, ChoiceField* choice) {
+    char* copy = frameCopy(value);
+    for (char* piece = copy;;) {
+        char* comma = std::strchr(piece, ',');
+        if (comma)
+            *comma = '\0';
+        choice->choices = static_cast<char**>(frameGrow(
+            choice->choices, sizeof(char*) * static_cast<std::size_t>(choice->choice_count + 1)));
+        choice->choices[choice->choice_count++] = piece;
+        if (!comma)
+            break;
+        piece = comma + 1;
+    }
+    choice->buttons = static_cast<Widget*>(
+        frameGrow(choice->buttons, sizeof(Widget) * static_cast<std::size_t>(choice->choice_count)));
+}
+
+void read_field_spec(const char* text, FieldList* list) {
+    char *name, *label, *value;
+    char* rest = read_label_value(text, &name, &label, &value);
+    if (!*name) {
+        skipNameless("field", text);
+        return;
+    }
+    int n = 0;
+    if (rest)
+        std::sscanf(rest, "%d", &n);
+
+    if (std::strchr(value, ',')) {
+        auto* choice = static_cast<ChoiceField*>(std::calloc(1, sizeof(ChoiceField)));
+        choice->name = frameCopy(name);
+        choice->label = withColon(label);
+        split_choices(value, choice);
+        if (n < 0 || n >= choice->choice_count) {
+            dbFile << "choice default " << n << " of " << name << " is not one of its "
+                   << choice->choice_count << " choices; the first is the default" << std::endl;
+            n = 0;
+        }
+        choice->default_index = choice->current_index = n;
+        appendEntry(list, FIELD_CHOICE, choice);
+    } else {
+        auto* entry = static_cast<EntryField*>(ml_malloc(eh_ml_current(), sizeof(EntryField)));
+        entry->name = frameCopy(name);
+        entry->label = withColon(label);
+        entry->default_value = entry->value = frameCopy(value);
+        entry->hidden = n;
+        entry->widget = nullptr;
+        appendEntry(list, FIELD_TEXT, entry);
+    }
+}
+
+void read_start_option(const char* text, ToggleList* options) {
+    char* name = frameCopy(text);
+    char* label = cutAtColon(name);
+    char* rest = label ? cutAtColon(label) : nullptr;
+    if (!*name) {
+        skipNameless("start option", text);
+        return;
+    }
+    int state = 0, sensitive = 0;
+    if (rest)
+        std::sscanf(rest, "%d:%d", &state, &sensitive);
+
+    options->options = static_cast<ToggleOption*>(frameGrow(
+        options->options, sizeof(ToggleOption) * static_cast<std::size_t>(options->count + 1)));
+    ToggleOption& option = options->options[options->count++];
+    option.name = name;
+    option.label = label ? label : frameCopy("");
+    option.sensitive = sensitive;
+    option.default_state = option.current_state = state;
+    option.toggle = nullptr;
+}
+
+int read_input(int argc, char** argv) {
+    // A fresh scan in the order given: '+' stops at the first argument that is not an option
+    // (no permuting), and unknown letters are skipped without a message.
+    int savedOpterr = opterr;
+    opterr = 0;
+    optind = 0;
+    int c;
+    while ((c = getopt(argc, argv, "+G:L:S:d:f:")) != -1) {
+        switch (c) {
+        case 'G':
+            read_field_spec(optarg, &general);
+            break;
+        case 'L':
+            read_field_spec(optarg, &locations);
+            break;
+        case 'S':
+            read_start_option(optarg, &start_options);
+            break;
+        case 'f':
+            status_file_name = frameCopy(optarg);
+            break;
+        default: // 'd' and its argument, unknown letters, a missing argument
+            break;
+        }
+    }
+    opterr = savedOpterr;
+    return 0;
+}
+
+void measure_labels(int count, const FieldEntry* entries) {
+    for (int i = 0; i < count; ++i) {
+        if (entries[i].kind != FIELD_TEXT)
+            continue;
+        const auto* entry = static_cast<const EntryField*>(entries[i].detail);
+        int width = static_cast<int>(std::strlen(entry->label));
+        if (width > label_width)
+            label_width = width;
+    }
+}
+
+int value_column_position() {
+    return static_cast<int>(label_width * 1.4);
+}

@@ -1,0 +1,126 @@
+// DialogItems.h: the dialog's fields as the item arguments describe them, and the name=value
+// arguments they become at Install.
+//
+// Three tables, filled once by read_input before any widget exists and kept for the whole run:
+// `general` (the main dialog's fields, from -G items), `locations` (the options dialog's
+// directory fields, from -L items) and `start_options` (its toggles, from -S items). The
+// builders of the dialogs fill in the widget members; the callbacks keep the current choice
+// index and toggle state in step with the widgets. Everything here (records, texts, arrays)
+// is allocated from the runtime's frame-scoped memory of the caller (eh_ml_current) and never
+// freed; the ChoiceField records come zero-filled from the heap. Widgets belong to the toolkit.
+#pragma once
+
+#include <X11/Intrinsic.h>
+
+enum FieldKind { FIELD_TEXT = 1, FIELD_CHOICE = 2 };
+
+// One text entry: an ordinary text field, or a hidden-echo entry when `hidden` is 1.
+struct EntryField {
+    char* name;          // the argument name
+    char* label;         // the item's label followed by a colon
+    char* default_value; // the item's value
+    char* value;         // what the program last put into the widget (the live text is its own)
+    int hidden;          // 1: hidden-echo entry (Invis); anything else: ordinary text field
+    Widget widget;       // the value widget, filled in by the builder
+};
+
+// One choice menu: the comma-separated pieces of the item's value.
+struct ChoiceField {
+    char* name;
+    char* label; // followed by a colon
+    int choice_count;
+    char** choices;
+    int default_index; // always a valid index (an item's out-of-range default reads as 0)
+    int current_index;
+    Widget* buttons;    // one push button per choice, filled in by the builder
+    Widget option_menu; // filled in by the builder
+    Widget pulldown;    // the menu that holds the buttons, filled in by the builder
+};
+
+struct FieldEntry {
+    int kind;     // FIELD_TEXT or FIELD_CHOICE; any other kind is skipped everywhere
+    void* detail; // EntryField* or ChoiceField*
+};
+
+struct FieldList {
+    int count;
+    FieldEntry* entries;
+};
+
+struct ToggleOption {
+    char* name;
+    char* label; // no colon added
+    int sensitive;     // 0: created insensitive
+    int default_state; // 1: set at start and after Reset
+    int current_state; // 1: set now, else 0
+    Widget toggle;     // filled in by the builder
+};
+
+struct ToggleList {
+    int count;
+    ToggleOption* options;
+};
+
+// The three tables (written by read_input; the callbacks write current indexes and states).
+extern FieldList general;
+extern FieldList locations;
+extern ToggleList start_options;
+// The file that receives the plan text: "/tmp/kestal.sinstall.status" unless -f names another.
+extern char* status_file_name;
+// Set by "Install & Close" and never cleared; read when a status dialog is dismissed.
+extern int kill_server_dialog;
+// The widest text-entry label in characters (colon included); at least 29.
+extern int label_width;
+// The title that stands in slot 0 of the argument vector, where a program name would.
+extern const char* const install_title;
+
+/// Fills the three tables and status_file_name from the item arguments (-G, -L, -S items and
+/// -f file; -d and its argument and any other option letter are skipped). Scanning starts
+/// after the program name in slot 0 and stops at the first argument that is not an option.
+/// Returns 0.
+int read_input(int argc, char** argv);
+/// Splits a copy of text at its first three ':' into name, label and value; returns the text
+/// after the third ':' (null without one). A missing field reads as "" (never null).
+char* read_label_value(const char* text, char** name, char** label, char** value);
+/// Appends one text entry or choice menu (a value with a ',') described by name:label:value[:n].
+/// An item without a name is skipped with a line in the debug log.
+void read_field_spec(const char* text, FieldList* list);
+/// Appends the comma-separated pieces of value (empty ones kept) to the choices.
+void split_choices(const char* value, ChoiceField* choice);
+/// Appends one toggle described by name:label:a:b (state a, sensitivity b, each 0 when
+/// missing). An item without a name is skipped with a line in the debug log.
+void read_start_option(const char* text, ToggleList* options);
+/// Raises label_width to the longest text-entry label among the entries.
+void measure_labels(int count, const FieldEntry* entries);
+/// The left position of every value column, on a fraction base of 100.
+int value_column_position();
+
+/// Writes one "name=value" string per field of general, then locations, then one per toggle
+/// ("TRUE" or "FALSE") into out, which has room for all of them; returns how many it wrote.
+/// Reads the live text of each text entry from its widget.
+int gather_data(char** out);
+/// Builds the argument vector (the title, then gather_data's strings, then a null pointer);
+/// returns its length without the null pointer. The strings are frame-scoped.
+char** build_install_vector(int* count);
+/// One installation attempt: the check step with the dialog's values, the plan written to the
+/// status file, then the confirmation. The main window stays insensitive until it is answered.
+void do_install();
+
+/// Text entries and choice menus back to their defaults.
+void reset_grouped_fields(int count, FieldEntry* entries);
+/// Toggles whose state differs from their default back to it.
+void reset_radio_array(int count, ToggleOption* options);
+
+// Callbacks (client data as noted).
+void install_cb(Widget, XtPointer, XtPointer);       // "Install": do_install
+void install_close_cb(Widget, XtPointer, XtPointer); // "Install & Close": flag, then do_install
+void cancel_cb(Widget, XtPointer, XtPointer);        // main dialog's "Cancel": the program ends
+void reset_cb(Widget, XtPointer, XtPointer);         // "Reset": every field to its default
+void install_options_cb(Widget, XtPointer, XtPointer); // pops up the options dialog
+void options_set_cb(Widget, XtPointer, XtPointer);     // pops it down, main window sensitive
+void options_cancel_cb(Widget, XtPointer, XtPointer);  // the same as "Set"
+void options_popdown_cb(Widget, XtPointer, XtPointer); // main window sensitive
+void general_choice_cb(Widget, XtPointer, XtPointer);  // client data: the choice's index
+void locations_choice_cb(Widget, XtPointer, XtPointer); // client data: the choice's index
+void start_option_cb(Widget, XtPointer, XtPointer);     // client data: the option's index
+void install_gui_die();

@@ -1,0 +1,249 @@
+// StatusDialog.cpp: the confirmation, the status dialog and its transcript, and the worker
+// thread that runs the do step.
+//
+// Hand-over between the two cooperative threads: the dialog thread yields to the worker at the
+// end of continue_install_cb, at every firing of the 2000 ms timer while the do step runs, and,
+// while a worker is alive, whenever the toolkit has no events waiting (a work procedure), so
+// the installation runs as fast as its commands allow and the window is still repainted and
+// answers between two status lines. The worker yields after every status line it appends (and
+// the engine's polled reads between their passes).
+#include "server/gui/StatusDialog.h"
+
+#include "install/DebugLog.h"
+#include "install/Status.h"
+#include "server/ServerInstall.h"
+#include "server/gui/DialogBuilders.h"
+#include "server/gui/DialogItems.h"
+#include "server/gui/ServerDialog.h"
+#include "substrate/threads/posix_threads.h"
+
+#include <X11/cursorfont.h>
+#include <Xm/MessageB.h>
+#include <Xm/Protocols.h>
+#include <Xm/Text.h>
+#include <Xm/Xm.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+Widget confirm_dialog = nullptr;
+Widget status_dialog = nullptr;
+Widget status_text = nullptr;
+int doing_it = 0;
+Cursor busy_cursor = 0;
+
+namespace {
+
+const char* const kDialogTitle = "KAP Install";
+const unsigned long kYieldPeriodMs = 2000;
+
+// Alive from the worker's creation to its end (the do step and the goodbye step after it).
+bool workerAlive = false;
+
+// One confirmation: the widget to make sensitive again, and whether it has been answered, so
+// that a button and the window manager's close cannot both act on it.
+struct Confirmation {
+    Widget parent;
+    bool answered;
+};
+
+XmString localized(const char* text) {
+    return XmStringCreateLocalized(const_cast<char*>(text));
+}
+
+bool isInside(Widget w, Widget ancestor) {
+    for (; w; w = XtParent(w)) {
+        if (w == ancestor)
+            return true;
+    }
+    return false;
+}
+
+// Takes the answer of a confirmation once; false when it was answered already.
+bool takeAnswer(XtPointer client) {
+    auto* confirmation = static_cast<Confirmation*>(client);
+    if (confirmation->answered)
+        return false;
+    confirmation->answered = true;
+    return true;
+}
+
+// A status dialog is going away (OK, or the window manager): forget what refers to it.
+void forgetStatusDialog(Widget dialog, XtPointer, XtPointer) {
+    if (status_text && isInside(status_text, dialog))
+        status_text = nullptr;
+    if (status_dialog == dialog)
+        status_dialog = nullptr;
+}
+
+void forgetConfirmation(Widget, XtPointer client, XtPointer) {
+    delete static_cast<Confirmation*>(client);
+}
+
+// The window manager closed the confirmation: the same as its Cancel.
+void confirmationClosed(Widget, XtPointer client, XtPointer) {
+    cancel_install_cb(nullptr, client, nullptr);
+}
+
+// The end of a run, seen in its status dialog: OK usable, the watch cursor gone, and the main
+// window sensitive again.
+void finishRun(Widget dialog) {
+    if (dialog) {
+        XtSetSensitive(XmMessageBoxGetChild(dialog, XmDIALOG_OK_BUTTON), True);
+        if (XtIsRealized(dialog))
+            XUndefineCursor(XtDisplay(dialog), XtWindow(dialog));
+    }
+    XtSetSensitive(top, True);
+}
+
+// While a worker is alive the dialog thread hands it the processor whenever the toolkit has
+// nothing else to do. Removes itself once the worker has ended.
+Boolean handOverWhenIdle(XtPointer) {
+    if (workerAlive)
+        substrate::pthread_yield(nullptr);
+    return workerAlive ? False : True;
+}
+
+} // namespace
+
+void display_confirm_dialog(Widget parent, const char* text) {
+    XmString message = XmStringCopy(string_setup(text));
+    XmString title = localized(kDialogTitle);
+    XmString continueLabel = localized("Continue Install");
+    Arg args[3];
+    XtSetArg(args[0], XmNmessageString, message);
+    XtSetArg(args[1], XmNdialogTitle, title);
+    XtSetArg(args[2], XmNokLabelString, continueLabel);
+    confirm_dialog = XmCreateQuestionDialog(parent, const_cast<char*>("Confirm"), args, 3);
+    XmStringFree(continueLabel);
+    XmStringFree(title);
+
+    auto* confirmation = new Confirmation{parent, false};
+    XtAddCallback(confirm_dialog, XmNokCallback, continue_install_cb, confirmation);
+    XtAddCallback(confirm_dialog, XmNcancelCallback, cancel_install_cb, confirmation);
+    XtAddCallback(confirm_dialog, XmNdestroyCallback, forgetConfirmation, confirmation);
+    Widget shell = XtParent(confirm_dialog);
+    Atom deleteWindow = XmInternAtom(XtDisplay(shell), const_cast<char*>("WM_DELETE_WINDOW"), False);
+    XmAddWMProtocolCallback(shell, deleteWindow, confirmationClosed, confirmation);
+    XtDestroyWidget(XmMessageBoxGetChild(confirm_dialog, XmDIALOG_HELP_BUTTON));
+
+    XtManageChild(confirm_dialog);
+    XmStringFree(message);
+}
+
+void cancel_install_cb(Widget, XtPointer client, XtPointer) {
+    if (!takeAnswer(client))
+        return;
+    gui_zev_goodbye();
+    XtSetSensitive(static_cast<Confirmation*>(client)->parent, True);
+}
+
+void continue_install_cb(Widget, XtPointer client, XtPointer) {
+    if (!takeAnswer(client))
+        return;
+    display_status_dialog();
+
+    substrate::pthread_t worker = nullptr;
+    if (substrate::pthread_create(&worker, nullptr, gui_doit_thread, nullptr) != 0) {
+        std::string why = std::string("\nCould not start the installation: ") + std::strerror(errno);
+        dbFile << why.substr(1) << std::endl;
+        append_status(why.c_str());
+        gui_zev_goodbye();
+        finishRun(status_dialog);
+        return;
+    }
+    workerAlive = true;
+    substrate::cthread_detach(worker);
+    XtAppAddTimeOut(app_context, kYieldPeriodMs, status_yield, nullptr);
+    XtAppAddWorkProc(app_context, handOverWhenIdle, nullptr);
+    substrate::pthread_yield(nullptr);
+}
+
+void display_status_dialog() {
+    XmString message = XmStringCopy(string_setup("Installing KAP Server..."));
+    XmString title = localized(kDialogTitle);
+    Arg args[2];
+    XtSetArg(args[0], XmNmessageString, message);
+    XtSetArg(args[1], XmNdialogTitle, title);
+    status_dialog = XmCreateWorkingDialog(top, const_cast<char*>("Status"), args, 2);
+    XmStringFree(title);
+    XtAddCallback(status_dialog, XmNokCallback, status_ok_cb, status_dialog);
+    XtAddCallback(status_dialog, XmNdestroyCallback, forgetStatusDialog, nullptr);
+
+    Arg textArgs[6];
+    Cardinal n = 0;
+    XtSetArg(textArgs[n], XmNcolumns, 60);
+    ++n;
+    XtSetArg(textArgs[n], XmNrows, 15);
+    ++n;
+    XtSetArg(textArgs[n], XmNeditMode, XmMULTI_LINE_EDIT);
+    ++n;
+    XtSetArg(textArgs[n], XmNeditable, False);
+    ++n;
+    XtSetArg(textArgs[n], XmNscrollHorizontal, False);
+    ++n;
+    XtSetArg(textArgs[n], XmNwordWrap, True);
+    ++n;
+    status_text = XmCreateScrolledText(status_dialog, const_cast<char*>("StatusText"), textArgs, n);
+
+    XtDestroyWidget(XmMessageBoxGetChild(status_dialog, XmDIALOG_HELP_BUTTON));
+    XtDestroyWidget(XmMessageBoxGetChild(status_dialog, XmDIALOG_CANCEL_BUTTON));
+    XtSetSensitive(XmMessageBoxGetChild(status_dialog, XmDIALOG_OK_BUTTON), False);
+
+    XtManageChild(status_text);
+    XtManageChild(status_dialog);
+
+    Display* display = XtDisplay(status_dialog);
+    if (!busy_cursor)
+        busy_cursor = XCreateFontCursor(display, XC_watch);
+    XDefineCursor(display, XtWindow(status_dialog), busy_cursor);
+
+    XmStringFree(message);
+    set_status_callback(append_status);
+}
+
+int append_status(const char* text) {
+    if (status_text) {
+        XmTextInsert(status_text, XmTextGetLastPosition(status_text),
+                     const_cast<char*>(text ? text : ""));
+        XmTextShowPosition(status_text, XmTextGetLastPosition(status_text));
+    }
+    substrate::pthread_yield(nullptr);
+    return 0;
+}
+
+void status_yield(XtPointer, XtIntervalId*) {
+    substrate::pthread_yield(nullptr);
+    if (doing_it == 1)
+        XtAppAddTimeOut(app_context, kYieldPeriodMs, status_yield, nullptr);
+}
+
+void* gui_doit_thread(void*) {
+    doing_it = 1;
+    const char* message = nullptr;
+    gui_zev_install_doit(&message);
+    if (message)
+        append_status(message);
+    doing_it = 0;
+    gui_zev_goodbye();
+    finishRun(status_dialog);
+    workerAlive = false;
+    return nullptr;
+}
+
+void status_ok_cb(Widget, XtPointer client, XtPointer) {
+    Widget dialog = static_cast<Widget>(client);
+    forgetStatusDialog(dialog, nullptr, nullptr);
+    XtDestroyWidget(XtParent(dialog));
+    // "Install & Close" ends the program once no installation is running; an older status
+    // dialog dismissed during a later run only goes away.
+    if (kill_server_dialog == 1 && !workerAlive)
+        die(top, app_context);
+}
+
+bool installation_running() {
+    return workerAlive;
+}
+
+void mySleep(int) {}

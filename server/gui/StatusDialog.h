@@ -1,0 +1,42 @@
+// StatusDialog.h: the confirmation of a plan, the status dialog with its live transcript, and
+// the worker thread that runs the installation while the dialog stays alive.
+//
+// The threads are the cooperative ones of substrate/threads: the toolkit main loop runs on
+// the initial (dialog) thread, each confirmed run on one detached worker thread. Nothing runs
+// in parallel, so the worker calls Motif directly and no lock guards the state below; the
+// threads hand control to each other at fixed points (see StatusDialog.cpp).
+//
+// File-level state, and who writes it:
+// - confirm_dialog, status_dialog: the dialogs created last (dialog thread).
+// - status_text: the transcript of the status dialog created last (dialog thread); cleared
+//   when that dialog is dismissed.
+// - doing_it: 1 while the worker's do step runs (worker thread).
+// - busy_cursor: the watch cursor, made once (dialog thread).
+#pragma once
+
+#include <X11/Intrinsic.h>
+
+extern Widget confirm_dialog;
+extern Widget status_dialog;
+extern Widget status_text;
+extern int doing_it;
+extern Cursor busy_cursor;
+
+/// Shows the plan text in a new "Confirm" question dialog under parent: "Continue Install"
+/// starts the installation, Cancel (or the window manager's close) drops the plan.
+void display_confirm_dialog(Widget parent, const char* text);
+void continue_install_cb(Widget, XtPointer, XtPointer); // the status dialog and the worker
+void cancel_install_cb(Widget, XtPointer, XtPointer);   // goodbye step, main window sensitive
+/// Builds and shows a new "Status" dialog with its transcript and installs append_status as
+/// the status callback.
+void display_status_dialog();
+/// The status callback: appends text to the current transcript (if any), then yields.
+int append_status(const char* text);
+void status_yield(XtPointer, XtIntervalId*); // the 2000 ms timer: yields while doing_it
+/// The worker's body: do step, closing text, goodbye step, dialog usable again. Returns 0.
+void* gui_doit_thread(void*);
+void status_ok_cb(Widget, XtPointer, XtPointer); // client data: the status dialog
+/// Whether a worker thread is alive (from its creation to its end).
+bool installation_running();
+/// The engine's sleep hook: nothing in this program.
+void mySleep(int seconds);
