@@ -1,0 +1,251 @@
+// dialog_items_test.cpp: the item arguments read into the dialog's tables, the arguments that
+// the toolkit may see, and the status file. No X server needed.
+#include <gtest/gtest.h>
+
+#include "server/gui/DialogItems.h"
+#include "server/gui/StatusFile.h"
+#include "server/gui/ToolkitArgs.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Empties the three tables and the settings read_input and measure_labels change.
+class DialogItemsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        general = {0, nullptr};
+        locations = {0, nullptr};
+        start_options = {0, nullptr};
+        label_width = 29;
+        status_file_name = const_cast<char*>("/tmp/kestal.sinstall.status");
+    }
+
+    void read(std::vector<std::string> items) {
+        items.insert(items.begin(), "svrinst_gui");
+        std::vector<char*> argv;
+        for (std::string& item : items)
+            argv.push_back(item.data());
+        argv.push_back(nullptr);
+        read_input(static_cast<int>(items.size()), argv.data());
+    }
+};
+
+EntryField* text(const FieldList& list, int i) {
+    EXPECT_EQ(list.entries[i].kind, FIELD_TEXT);
+    return static_cast<EntryField*>(list.entries[i].detail);
+}
+
+ChoiceField* choice(const FieldList& list, int i) {
+    EXPECT_EQ(list.entries[i].kind, FIELD_CHOICE);
+    return static_cast<ChoiceField*>(list.entries[i].detail);
+}
+
+TEST_F(DialogItemsTest, TextEntries) {
+    struct Case {
+        const char* item;
+        const char *name, *label, *value;
+        int hidden;
+    };
+    for (const Case& c : {
+             Case{"-Gname:Label:abc", "name", "Label:", "abc", 0},
+             Case{"-Gpw:Password::1", "pw", "Password:", "", 1},
+             Case{"-GZEV_NAME:Server host name:vm:", "ZEV_NAME", "Server host name:", "vm", 0},
+             Case{"-Gshort", "short", ":", "", 0},          // no ':': label and value empty
+             Case{"-Gshort:Only label", "short", "Only label:", "", 0},
+         }) {
+        SCOPED_TRACE(c.item);
+        SetUp();
+        read({c.item});
+        ASSERT_EQ(general.count, 1);
+        EntryField* e = text(general, 0);
+        EXPECT_STREQ(e->name, c.name);
+        EXPECT_STREQ(e->label, c.label);
+        EXPECT_STREQ(e->default_value, c.value);
+        EXPECT_EQ(e->value, e->default_value);
+        EXPECT_EQ(e->hidden, c.hidden);
+    }
+}
+
+TEST_F(DialogItemsTest, ChoiceMenus) {
+    struct Case {
+        const char* item;
+        std::vector<std::string> choices;
+        int index;
+    };
+    for (const Case& c : {
+             Case{"-Lkind:Kind:x,y,z:2", {"x", "y", "z"}, 2},
+             Case{"-Lx:X:a,", {"a", ""}, 0},             // a trailing comma: an empty choice
+             Case{"-Lk:K:a,b:7", {"a", "b"}, 0},         // default out of range: the first
+             Case{"-Lk:K:a,b:-1", {"a", "b"}, 0},
+         }) {
+        SCOPED_TRACE(c.item);
+        SetUp();
+        read({c.item});
+        ASSERT_EQ(locations.count, 1);
+        ChoiceField* ch = choice(locations, 0);
+        ASSERT_EQ(ch->choice_count, static_cast<int>(c.choices.size()));
+        for (int i = 0; i < ch->choice_count; ++i)
+            EXPECT_EQ(ch->choices[i], c.choices[i]);
+        EXPECT_EQ(ch->default_index, c.index);
+        EXPECT_EQ(ch->current_index, c.index);
+        EXPECT_NE(ch->buttons, nullptr);
+    }
+}
+
+TEST_F(DialogItemsTest, StartOptions) {
+    read({"-Sopt:Start it:1:0", "-Sopt2:Label:", "-Sopt3:Set and usable:1:1", "-Sbare"});
+    ASSERT_EQ(start_options.count, 4);
+    struct Want {
+        const char *name, *label;
+        int state, sensitive;
+    } want[] = {{"opt", "Start it", 1, 0},
+                {"opt2", "Label", 0, 0},
+                {"opt3", "Set and usable", 1, 1},
+                {"bare", "", 0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(want[i].name);
+        const ToggleOption& o = start_options.options[i];
+        EXPECT_STREQ(o.name, want[i].name);
+        EXPECT_STREQ(o.label, want[i].label);
+        EXPECT_EQ(o.default_state, want[i].state);
+        EXPECT_EQ(o.current_state, want[i].state);
+        EXPECT_EQ(o.sensitive, want[i].sensitive);
+    }
+}
+
+TEST_F(DialogItemsTest, ScanSkipsOtherOptionsAndStopsAtTheFirstNonOption) {
+    read({"-d", "debug", "-Ga:A:1", "-x", "-f", "/tmp/other.status", "-Lb:B:2", "-Sc:C:1:1",
+          "plain", "-Gd:D:3"});
+    EXPECT_EQ(general.count, 1);
+    EXPECT_EQ(locations.count, 1);
+    EXPECT_EQ(start_options.count, 1);
+    EXPECT_STREQ(status_file_name, "/tmp/other.status");
+}
+
+TEST_F(DialogItemsTest, NamelessItemsAreSkipped) {
+    read({"-G:Label:x", "-L:Label:a,b", "-S:Label:1:1", "-Gok:Ok:1"});
+    EXPECT_EQ(general.count, 1);
+    EXPECT_EQ(locations.count, 0);
+    EXPECT_EQ(start_options.count, 0);
+}
+
+TEST_F(DialogItemsTest, TextEntryLabelsWidenTheValueColumn) {
+    // A 35-character label (36 with its colon) moves the column from 40 to 50; a longer
+    // choice-menu label moves nothing.
+    std::string longLabel(35, 'L');
+    read({"-Gshort:Short:x", "-Lc:" + std::string(60, 'C') + ":a,b"});
+    measure_labels(general.count, general.entries);
+    measure_labels(locations.count, locations.entries);
+    EXPECT_EQ(label_width, 29);
+    EXPECT_EQ(value_column_position(), 40);
+    read({"-Llong:" + longLabel + ":x"});
+    measure_labels(locations.count, locations.entries);
+    EXPECT_EQ(label_width, 36);
+    EXPECT_EQ(value_column_position(), 50);
+}
+
+TEST(ToolkitArgsTest, PasswordArgumentsAreMasked) {
+    std::vector<std::string> args = {"svrinst_gui", "-c",        "/cdrom",  "@IP@=secret",
+                                     "-fn",         "fixed",     "IP=key",  "@RP@=root",
+                                     "IPX=shown",   "BIN=/opt/b"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(args.size());
+    char** view = masked_toolkit_args(argc, argv.data());
+    std::vector<std::string> shown(view, view + argc);
+    EXPECT_EQ(shown, (std::vector<std::string>{"svrinst_gui", "-c", "/cdrom", "@IP@=XxX", "-fn",
+                                               "fixed", "IP=XxX", "@RP@=XxX", "IPX=shown",
+                                               "BIN=/opt/b"}));
+    EXPECT_EQ(view[argc], nullptr);
+
+    // The toolkit takes "-fn fixed" out of its view; the program gets the real values back.
+    std::vector<char*> before(view, view + argc);
+    std::vector<char*> original(argv.begin(), argv.end());
+    int viewCount = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (i != 4 && i != 5)
+            view[viewCount++] = view[i];
+    }
+    take_back_toolkit_args(argc, argv.data(), before.data(), &viewCount, view);
+    EXPECT_EQ(viewCount, 8);
+    std::vector<std::string> kept(argv.data(), argv.data() + viewCount);
+    EXPECT_EQ(kept, (std::vector<std::string>{"svrinst_gui", "-c", "/cdrom", "@IP@=secret",
+                                              "IP=key", "@RP@=root", "IPX=shown", "BIN=/opt/b"}));
+    EXPECT_EQ(argv[viewCount], nullptr);
+
+    // The view normally lives for the whole run.
+    for (int i = 0; i < argc; ++i) {
+        if (before[i] != original[i])
+            std::free(before[i]);
+    }
+    std::free(view);
+}
+
+class StatusFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/status-file-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        path = dir + "/kestal.sinstall.status";
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    static std::string slurp(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string dir, path;
+};
+
+TEST_F(StatusFileTest, HoldsThePlanAndThreeNewlinesReplacedByTheNextInstall) {
+    ASSERT_TRUE(write_status_file(path.c_str(), "a long first plan\nwith lines"));
+    EXPECT_EQ(slurp(path), "a long first plan\nwith lines\n\n\n");
+    ASSERT_TRUE(write_status_file(path.c_str(), "second"));
+    EXPECT_EQ(slurp(path), "second\n\n\n");
+}
+
+TEST_F(StatusFileTest, AnythingButARegularFileOfOursIsLeftAlone) {
+    struct Case {
+        const char* why;
+        std::string prepare;
+        std::string keptFile; // what must still read "keep"
+    };
+    const std::string target = dir + "/target";
+    for (const Case& c : {
+             Case{"symbolic link", "echo keep >'" + target + "'; ln -s '" + target + "' '" + path +
+                                       "'",
+                  target},
+             Case{"hard link", "echo keep >'" + target + "'; ln '" + target + "' '" + path + "'",
+                  target},
+             Case{"another user's file", "echo keep >'" + path + "'; chown 65534 '" + path + "'",
+                  path},
+         }) {
+        SCOPED_TRACE(c.why);
+        std::system(("rm -f '" + path + "' '" + target + "'").c_str());
+        ASSERT_EQ(std::system(c.prepare.c_str()), 0);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(write_status_file(path.c_str(), "plan"));
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(slurp(c.keptFile), "keep\n");
+        EXPECT_NE(err.find("can't write the status file " + path + ": "), std::string::npos)
+            << err;
+    }
+    std::system(("rm -f '" + path + "'; mkfifo '" + path + "'").c_str());
+    EXPECT_FALSE(write_status_file(path.c_str(), "plan"));
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+} // namespace
