@@ -37,9 +37,20 @@ namespace {
 
 #include "server/gui/install_logo.xpm"
 
-XrmOptionDescRec fontOptions[] = {
+// The toolkit's own options are recognised by any unique abbreviation ("-i" would be taken
+// for "-iconic"), so the program's options are listed as ones the toolkit passes over.
+XrmOptionDescRec toolkitOptions[] = {
     {const_cast<char*>("-fn"), const_cast<char*>("*fontList"), XrmoptionSepArg, nullptr},
     {const_cast<char*>("-font"), const_cast<char*>("*fontList"), XrmoptionSepArg, nullptr},
+    {const_cast<char*>("-A"), const_cast<char*>(""), XrmoptionSkipArg, nullptr},
+    {const_cast<char*>("-a"), const_cast<char*>(""), XrmoptionSkipArg, nullptr},
+    {const_cast<char*>("-c"), const_cast<char*>(""), XrmoptionSkipArg, nullptr},
+    {const_cast<char*>("-i"), const_cast<char*>(""), XrmoptionSkipArg, nullptr},
+    {const_cast<char*>("-p"), const_cast<char*>(""), XrmoptionSkipArg, nullptr},
+    {const_cast<char*>("-Q"), const_cast<char*>(""), XrmoptionSkipArg, nullptr},
+    {const_cast<char*>("-z"), const_cast<char*>(""), XrmoptionSkipArg, nullptr},
+    {const_cast<char*>("-Z"), const_cast<char*>(""), XrmoptionSkipArg, nullptr},
+    {const_cast<char*>("-R"), const_cast<char*>(""), XrmoptionSkipNArgs, nullptr},
 };
 
 String fallbackResources[] = {
@@ -114,7 +125,8 @@ void pick_off_X_args(int* argc, char** argv) {
 
     Arg args[1];
     XtSetArg(args[0], XmNdeleteResponse, XmUNMAP);
-    top = XtOpenApplication(&app_context, "Install", fontOptions, XtNumber(fontOptions), argc,
+    top = XtOpenApplication(&app_context, "Install", toolkitOptions,
+                            XtNumber(toolkitOptions), argc,
                             view, fallbackResources, applicationShellWidgetClass, args, 1);
     if (!top)
         std::exit(0);

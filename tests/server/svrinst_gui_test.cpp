@@ -1,17 +1,20 @@
-// svrinst_gui_test.cpp: the installer program's start-up, run as a real process.
+// svrinst_gui_test.cpp: the installer program's start-up, run as a real process on the test's
+// own X server (Xvfb).
 //
 // Every run happens in a private mount namespace with a fresh /tmp, so the debug log
-// "/tmp/kestal.sinstall" of one run never meets another's, nor the machine's own /tmp.
+// "/tmp/kestal.sinstall" of one run never meets another's, nor the machine's own /tmp (the X
+// server is reached through its abstract socket). A run that gets as far as the dialog is
+// ended the way an administrator would: "Set" in the options dialog, then "Cancel".
 // Runs as another user go through setpriv. Both need root; without it the tests skip,
 // except under CI=true, where they fail.
-#include <gtest/gtest.h>
-
-#include "TestEnvironment.h"
+#include "XvfbDisplay.h"
+#include "gui/DialogWindows.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -37,6 +40,7 @@ const std::string kNobodyLinuxCfg = "/tmp/run/linux.cfg";
                 FAIL() << "these tests need root (private mount namespaces) in CI";                \
             GTEST_SKIP() << "needs root for a private mount namespace";                            \
         }                                                                                          \
+        SVRINST_REQUIRE_X(true);                                                                   \
     } while (0)
 
 std::string slurp(const std::string& path) {
@@ -65,6 +69,7 @@ struct Outcome {
     std::string log;     // /tmp/kestal.sinstall after the run
     std::string logKind; // "file", "link", "none"
     std::string extra;   // what `after` printed
+    bool dialogShown = false;
 };
 
 struct Launch {
@@ -74,6 +79,8 @@ struct Launch {
     bool asNobody = false;
     std::string before; // shell run inside the namespace before the program
     std::string after;  // shell run after it; its output lands in Outcome::extra
+    // Called with the test's connection and the main window once the dialog is up.
+    std::function<void(Display*, Window)> whileShown;
 };
 
 // Shell that gives the namespace a fresh, empty /tmp. The checkout and the build tree may
@@ -124,8 +131,26 @@ Outcome launch(const Launch& l) {
         "{ " + (l.after.empty() ? std::string(":") : l.after) + "; } >" + res + "/extra 2>&1\n";
     std::string shell = "unshare -m --propagation private sh -c " + shellWord(script);
     Outcome o;
-    int rc = std::system(shell.c_str());
-    (void)rc;
+    const std::string& display = xvfb::XvfbDisplay::shared().name();
+    {
+        xvfb::ChildProcess child(display, {"/bin/sh", "-c", shell});
+        Display* d = XOpenDisplay(display.c_str());
+        if (d) {
+            dialogwin::waitFor([&] { return child.finished() || dialogwin::optionsWindow(d); });
+            if (!child.finished()) {
+                o.dialogShown = true;
+                if (l.whileShown)
+                    l.whileShown(d, dialogwin::mainWindow(d));
+                Window options = dialogwin::optionsWindow(d);
+                dialogwin::click(d, display, dialogwin::panelButton(d, options, dialogwin::SET));
+                dialogwin::waitFor([&] { return !dialogwin::optionsWindow(d); });
+                Window main = dialogwin::mainWindow(d);
+                dialogwin::click(d, display, dialogwin::panelButton(d, main, dialogwin::CANCEL));
+            }
+            XCloseDisplay(d);
+        }
+        dialogwin::waitFor([&] { return child.finished(); });
+    }
     o.status = std::atoi(slurp(res + "/status").c_str());
     o.out = slurp(res + "/out");
     o.err = slurp(res + "/err");
@@ -159,7 +184,20 @@ const char kRootError[] = "Error: you must be root to run server install.\n";
 
 TEST(SvrinstGuiTest, ReadsTheSampleMediaAndBuildsTheItemVector) {
     REQUIRE_ROOT();
-    Outcome o = launch(Launch({"-Z", kLinuxCfg, "-c", kSample}));
+    Launch l({"-Z", kLinuxCfg, "-c", kSample});
+    std::string title;
+    l.whileShown = [&title](Display* d, Window main) {
+        char* name = nullptr;
+        if (XFetchName(d, main, &name) && name) {
+            title = name;
+            XFree(name);
+        }
+        xvfb::saveTestScreenshot(d, main, "main");
+        xvfb::saveTestScreenshot(d, dialogwin::optionsWindow(d), "options");
+    };
+    Outcome o = launch(l);
+    EXPECT_TRUE(o.dialogShown);
+    EXPECT_EQ(title, "Install Kestal Server");
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.logKind, "file");
@@ -170,6 +208,31 @@ TEST(SvrinstGuiTest, ReadsTheSampleMediaAndBuildsTheItemVector) {
               std::string::npos)
         << o.log;
     EXPECT_EQ(o.log.find("item argument 12:"), std::string::npos);
+}
+
+// The toolkit publishes its argument vector (WM_COMMAND, readable by every client of the
+// display) before the program reads its arguments: password values never reach it.
+TEST(SvrinstGuiTest, PasswordsOnTheCommandLineDoNotReachTheWindowProperties) {
+    REQUIRE_ROOT();
+    Launch l({"-Z", kLinuxCfg, "-c", kSample, "@IP@=ip-secret", "@RP@=rp-secret",
+              "-fn", "fixed", "IP=key-secret"});
+    std::string command;
+    l.whileShown = [&command](Display* d, Window main) {
+        char** argv = nullptr;
+        int argc = 0;
+        if (XGetCommand(d, main, &argv, &argc)) {
+            for (int i = 0; i < argc; ++i)
+                command += std::string(argv[i]) + " ";
+            XFreeStringList(argv);
+        }
+    };
+    Outcome o = launch(l);
+    ASSERT_TRUE(o.dialogShown) << o.err;
+    EXPECT_NE(command.find("-c " + kSample + " @IP@=XxX @RP@=XxX -fn fixed IP=XxX"),
+              std::string::npos)
+        << command;
+    EXPECT_EQ(command.find("secret"), std::string::npos) << command;
+    EXPECT_EQ(o.status, 0) << o.err;
 }
 
 TEST(SvrinstGuiTest, WithoutMediaPrintsTheIndexMessageAndTheUsage) {
