@@ -26,6 +26,13 @@
 
 namespace dialogwin {
 
+/// Opens a connection on which requests about windows that have just gone away (another
+/// client's dialog closing while it is looked at) fail quietly instead of ending the test.
+inline Display* openDisplay(const std::string& name) {
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    return XOpenDisplay(name.c_str());
+}
+
 /// Polls until done() holds; false after the deadline (a guard against hanging, not a measure
 /// of speed).
 inline bool waitFor(const std::function<bool()>& done, int seconds = 120) {
@@ -51,7 +58,7 @@ inline std::vector<Window> children(Display* d, Window w) {
 }
 
 inline bool viewable(Display* d, Window w) {
-    XWindowAttributes a;
+    XWindowAttributes a{};
     return w && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
 }
 
@@ -64,7 +71,7 @@ inline Window topLevel(Display* d, const char* instance, const char* title = nul
             continue;
         XClassHint hint{};
         bool instanceOk = !instance;
-        if (instance && XGetClassHint(d, w, &hint)) {
+        if (instance && XGetClassHint(d, w, &hint) && hint.res_name) {
             instanceOk = hint.res_name && std::string(hint.res_name) == instance;
             XFree(hint.res_name);
             XFree(hint.res_class);
@@ -127,7 +134,7 @@ inline int run(const std::string& display, const std::string& command) {
 
 /// Clicks the middle of window w with the first button.
 inline void click(Display* d, const std::string& display, Window w) {
-    XWindowAttributes a;
+    XWindowAttributes a{};
     XGetWindowAttributes(d, w, &a);
     int x = 0, y = 0;
     Window child;

@@ -134,7 +134,7 @@ Outcome launch(const Launch& l) {
     const std::string& display = xvfb::XvfbDisplay::shared().name();
     {
         xvfb::ChildProcess child(display, {"/bin/sh", "-c", shell});
-        Display* d = XOpenDisplay(display.c_str());
+        Display* d = dialogwin::openDisplay(display);
         if (d) {
             dialogwin::waitFor([&] { return child.finished() || dialogwin::optionsWindow(d); });
             if (!child.finished()) {
