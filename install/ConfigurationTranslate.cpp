@@ -51,8 +51,8 @@ const Regex& referencePattern() {
 const char kPasswordName[] = "IP";
 
 // The position of the leftmost reference in text that is not the password's, or -1. The
-// search goes on from the password reference's second character, so its closing at-sign can
-// still open another reference.
+// password's reference is consumed whole, as every other reference is: the search goes on
+// after its closing at-sign, which therefore opens no reference ("@IP@Shell@" keeps "Shell@").
 int nextReference(const Str& text, int& matchLength) {
     const Regex& pattern = referencePattern();
     const Str passwordReference = Str("@") + kPasswordName + "@";
@@ -60,8 +60,44 @@ int nextReference(const Str& text, int& matchLength) {
         int at = pattern.search(text.chars(), text.length(), matchLength, from);
         if (at < 0 || Str(text.chars() + at, matchLength) != passwordReference)
             return at;
-        from = at + 1;
+        from = at + matchLength;
     }
+}
+
+// Replaces every occurrence of reference in text by value, left to right, except those that
+// overlap a reference to the password: the text is read reference by reference from the
+// start, each taken whole, so the closing at-sign of "@IP@" never opens another one. Returns
+// the number of replacements.
+int replaceOutsidePassword(Str& text, const Str& reference, const Str& value) {
+    const Regex& pattern = referencePattern();
+    const Str passwordReference = Str("@") + kPasswordName + "@";
+    // Where each password reference begins, in order; every one is passwordReference long.
+    Array<int> protectedAt;
+    int from = 0, length = 0, found;
+    while ((found = pattern.search(text.chars(), text.length(), length, from)) >= 0) {
+        if (Str(text.chars() + found, length) == passwordReference)
+            protectedAt.put(found);
+        from = found + length;
+    }
+    Str result;
+    int replaced = 0, copied = 0, next = 0;
+    for (int at = text.index(reference, 0); at >= 0; at = text.index(reference, at + 1)) {
+        while (next < protectedAt.length() &&
+               protectedAt[next] + passwordReference.length() <= at)
+            ++next;
+        bool overlaps = next < protectedAt.length() && protectedAt[next] < at + reference.length();
+        if (overlaps || at < copied)
+            continue;
+        result += Str(text.chars() + copied, at - copied);
+        result += value;
+        copied = at + reference.length();
+        ++replaced;
+    }
+    if (replaced > 0) {
+        result += Str(text.chars() + copied, text.length() - copied);
+        text = result;
+    }
+    return replaced;
 }
 
 bool inProductOrPatchPhase() {
@@ -86,7 +122,9 @@ bool substitute(Str& text, const Str& reference, const Str& value) {
             return false;
         }
     }
-    int replaced = text.gsub(reference, value);
+    int replaced = reference == Str("@") + kPasswordName + "@"
+                       ? text.gsub(reference, value)
+                       : replaceOutsidePassword(text, reference, value);
     dbFile << "Substituted " << replaced << " instances of " << reference << std::endl;
     if (replaced == 0) {
         dbFile << "Something went wrong with substitution!" << std::endl;

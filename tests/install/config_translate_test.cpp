@@ -178,6 +178,10 @@ TEST_F(TranslateTest, InstallPasswordIsNotSearchedForReferences) {
         {"other references still resolve", "@TmpDir@", "@IP@ @TmpDir@ @IP@",
          "'@TmpDir@' /tmp '@TmpDir@'"},
         {"a value that holds the reference", "@Shell@", "@Pw@", "'@Shell@'"},
+        // The password's reference is consumed whole: its closing at-sign opens nothing.
+        {"a name and an at-sign after it", "pw", "@IP@Shell@", "'pw'Shell@"},
+        {"its own name after it", "pw", "@IP@IP@", "'pw'IP@"},
+        {"a reference after it", "pw", "@IP@Shell@@Shell@", "'pw'Shell@/usr/bin/sh"},
     };
     argInfo.config.define("generic", "Pw", "@IP@");
     InstallHost host("hosta", "hpux10", nullptr, ACCESS_DEFAULT);
