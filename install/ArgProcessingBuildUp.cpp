@@ -6,6 +6,7 @@
 #include "install/ConfigData.h"
 #include "install/DebugLog.h"
 #include "install/HostFailure.h"
+#include "install/PasswordArguments.h"
 
 #include <cstdio>
 #include <getopt.h>
@@ -125,7 +126,9 @@ char** BuildUpArgs(int argc, char** argv, int* count) {
         }
     }
 
+    int firstRest = optind;
     ProcessRest(argc, argv);
+    overwritePasswordArguments(argc, argv, firstRest);
 
     if (otherIndexGiven) {
         Str name = nameBeforeSeparator(otherIndex.chars(), ',');

@@ -58,7 +58,8 @@ extern InstallArgs argInfo;
 /// -A seed file), ended by a null pointer; its length (without the null pointer) goes to
 /// *count, which is 0 when the seed file cannot be read. The vector lives until the next
 /// call. An index named with -i or -Q that is not valid raises the entry-not-found
-/// exception. Leaves the option index at 1.
+/// exception. Leaves the option index at 1. Password assignments after the options are
+/// overwritten in argv once read (PasswordArguments.h).
 char** BuildUpArgs(int argc, char** argv, int* count);
 
 /// Processes argv[optind] .. argv[argc - 1]: "@NAME@=value" defines a variable (RP and IP

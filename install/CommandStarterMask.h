@@ -6,7 +6,9 @@
 
 // text with the password masked, scanning from left to right without rescanning what was put
 // in: every "=" + password + ";" becomes "=XxX;", every other occurrence of the password
-// becomes "XxX". An empty password leaves the text as it is.
+// becomes "XxX". The password is masked in the form the substitution inserts as well, one
+// single-quoted shell word ('ab'\''cd' for ab'cd), quotes included. An empty password leaves
+// the text as it is.
 std::string maskPassword(const std::string& text, const std::string& password);
 
 #endif

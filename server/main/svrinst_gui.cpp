@@ -1,5 +1,6 @@
 // svrinst_gui.cpp: the server installer's entry point.
 #include "install/DebugLog.h"
+#include "install/PasswordArguments.h"
 #include "platform/krx.h"
 #include "server/ServerStartup.h"
 #include "server/gui/ServerDialog.h"
@@ -11,7 +12,7 @@ namespace {
 
 void logItemArguments(int count, char** items) {
     for (int i = 0; i < count; ++i)
-        dbFile << "item argument " << i << ": " << items[i] << std::endl;
+        dbFile << "item argument " << i << ": " << loggedArgument(items[i]) << std::endl;
 }
 
 } // namespace

@@ -39,6 +39,7 @@ struct ArgsRun {
     bool raised = false;
     std::string log;
     std::string err;
+    std::vector<std::string> argvAfter; // the argument texts as BuildUpArgs left them
 };
 
 class ArgsTest : public ::testing::Test {
@@ -72,6 +73,8 @@ protected:
         }) != 0;
         r.err = ::testing::internal::GetCapturedStderr();
         r.log = log.text();
+        for (const std::string& a : args)
+            r.argvAfter.push_back(a.c_str());
         if (items) {
             for (int i = 0; i < r.count; ++i)
                 r.items.push_back(items[i]);
@@ -205,6 +208,20 @@ TEST_F(ArgsTest, VariablesAndPasswords) {
     run(sampleArgs({"@RP@=", "@IP@="}));
     EXPECT_TRUE(argInfo.rootPassword.empty());
     EXPECT_TRUE(argInfo.installPassword.empty());
+}
+
+// Once read, a password is overwritten in the process's own arguments, which every user can
+// read in /proc/<pid>/cmdline for as long as the run lasts.
+TEST_F(ArgsTest, PasswordArgumentsAreOverwrittenOnceRead) {
+    ArgsRun r = run(sampleArgs({"@RP@=r00tSecret", "@IP@=instSecret", "IP=typedSecret",
+                                "@ArgsRegion@=north", "BIN=/opt/x", "hosty"}));
+    EXPECT_EQ(str(argInfo.rootPassword), "r00tSecret");
+    EXPECT_EQ(str(argInfo.installPassword), "typedSecret"); // the later assignment wins
+    std::vector<std::string> want = sampleArgs({"@RP@=xxxxxxxxxx", "@IP@=xxxxxxxxxx",
+                                                "IP=xxxxxxxxxxx", "@ArgsRegion@=north",
+                                                "BIN=/opt/x", "hosty"});
+    want.insert(want.begin(), "/opt/kestal/bin/svrinst_gui");
+    EXPECT_EQ(r.argvAfter, want);
 }
 
 TEST_F(ArgsTest, HostNamesAndOptionScanningStopsAtTheFirstOperand) {

@@ -3,6 +3,7 @@
 #include "install/CommandExecutionMarkers.h"
 #include "install/CommandStarterMask.h"
 #include "install/HostFilesAnswer.h"
+#include "install/PasswordArguments.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,44 @@ TEST(MaskPasswordTest, KeyFormAndBareOccurrences) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(c.want, maskPassword(c.text, c.password));
     }
+}
+
+// The password goes into commands as one single-quoted shell word: that form is masked too.
+TEST(MaskPasswordTest, QuotedFormAsInserted) {
+    const MaskCase cases[] = {
+        {"K='ab'\\''cd';x", "ab'cd", "K=XxX;x", "key form of the quoted word"},
+        {"echo 'ab'\\''cd'", "ab'cd", "echo XxX", "bare quoted word"},
+        {"K='pw';echo pw", "pw", "K=XxX;echo XxX", "plain password, quoted and bare"},
+        {"K='a b' c", "a b", "K=XxX c", "no semicolon"},
+    };
+    for (const MaskCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::string masked = maskPassword(c.text, c.password);
+        EXPECT_EQ(c.want, masked);
+        EXPECT_EQ(std::string::npos, masked.find("cd")) << masked;
+    }
+}
+
+// Arguments that set a password are logged with a placeholder for the value.
+TEST(LoggedArgumentTest, PasswordValuesAreHidden) {
+    const struct {
+        const char* argument;
+        const char* logged;
+    } cases[] = {
+        {"IP=secret", "IP=<install key>"},
+        {"@IP@=secret", "@IP@=<install key>"},
+        {"@RP@=secret", "@RP@=<root password>"},
+        {"IP=", "IP=<install key>"},
+        {"BIN=/opt/bin", "BIN=/opt/bin"},
+        {"ip=lower", "ip=lower"}, // another install type
+        {"-GIP:Installation password::1", "-GIP:Installation password::1"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        EXPECT_STREQ(c.logged, loggedArgument(c.argument).chars());
+    }
+    EXPECT_STREQ("", loggedArgument(nullptr).chars());
 }
 
 struct MarkerCase {

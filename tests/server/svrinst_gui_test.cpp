@@ -298,6 +298,26 @@ TEST(SvrinstGuiTest, RefusesValuesThatWouldChangeShellCommands) {
     }
 }
 
+// Arguments that carry a password, from a seed file or the command line, never reach the
+// debug log with their values.
+TEST(SvrinstGuiTest, PasswordArgumentsAreMaskedInTheLog) {
+    REQUIRE_ROOT();
+    Launch l({"-Z", kLinuxCfg, "-c", kSample, "-A", "/tmp/seed", "@RP@=lineSecret",
+              "@IP@=lineInstall"});
+    l.before = "printf 'IP=seedSecret\\n@RP@=seedRoot\\n@IP@=seedInstall\\nBIN=/opt/b\\n' "
+               ">/tmp/seed";
+    Outcome o = launch(l);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.log.find("item argument 1: IP=<install key>\n"), std::string::npos) << o.log;
+    EXPECT_NE(o.log.find("item argument 2: @RP@=<root password>\n"), std::string::npos) << o.log;
+    EXPECT_NE(o.log.find("item argument 4: BIN=/opt/b\n"), std::string::npos) << o.log;
+    for (const char* secret :
+         {"seedSecret", "seedRoot", "seedInstall", "lineSecret", "lineInstall"}) {
+        EXPECT_EQ(o.log.find(secret), std::string::npos) << secret << "\n" << o.log;
+        EXPECT_EQ(o.err.find(secret), std::string::npos) << secret << "\n" << o.err;
+    }
+}
+
 TEST(SvrinstGuiTest, DebugLogIsTruncatedAtEveryStart) {
     REQUIRE_ROOT();
     Launch l({"-Z", kLinuxCfg, "-c", kSample});
