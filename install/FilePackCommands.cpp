@@ -1,0 +1,159 @@
+// install/FilePackCommands.cpp: shell text of pushes and script runs, and its answers.
+#include "install/FilePackCommands.h"
+
+#include "install/ShellWord.h"
+
+#include <cstdlib>
+#include <string>
+
+const char* const kUnpackTrailer = "FILEPACK_ENGINE_EXIT=";
+const char* const kNoDirectory = "nodir";
+
+namespace {
+
+const char* const kEngineDirectoryWord = "ENGINE_DIR=";
+const char* const kEngineReadyWord = "ENGINE_READY";
+const char* const kScriptDirectoryWord = "SCRIPT_DIR=";
+const char* const kEngineDirectoryPrefix = "fpdrive.";
+const char* const kScriptDirectoryPrefix = "cis.";
+
+std::string text(const Str& s) {
+    return std::string(s.chars(), static_cast<size_t>(s.length()));
+}
+
+// tmpDir without trailing slashes ("/" stays "/"), so that "dir/" and "dir" name one parent.
+std::string parentDirectory(const Str& tmpDir) {
+    std::string parent = text(tmpDir);
+    while (parent.size() > 1 && parent.back() == '/')
+        parent.pop_back();
+    return parent;
+}
+
+std::string joined(const std::string& parent, const std::string& name) {
+    return parent == "/" ? "/" + name : parent + "/" + name;
+}
+
+// The rest of the first line of output that begins with word; false when no line does.
+bool lineValue(const std::string& output, const std::string& word, std::string& value) {
+    for (size_t at = 0; at < output.size();) {
+        size_t end = output.find('\n', at);
+        if (end == std::string::npos)
+            end = output.size();
+        if (output.compare(at, word.size(), word) == 0) {
+            value = output.substr(at + word.size(), end - at - word.size());
+            return true;
+        }
+        at = end + 1;
+    }
+    return false;
+}
+
+// The directory a mktemp command reported after word, when it is a fresh name directly below
+// the parent made from the template prefix; else "".
+std::string madeDirectory(const Str& output, const char* word, const Str& tmpDir,
+                          const char* prefix) {
+    std::string value;
+    if (!lineValue(text(output), word, value))
+        return "";
+    std::string expected = joined(parentDirectory(tmpDir), prefix);
+    if (value.size() <= expected.size() || value.compare(0, expected.size(), expected) != 0)
+        return "";
+    if (value.find('/', expected.size()) != std::string::npos)
+        return "";
+    return value;
+}
+
+Str mkdtempCommand(const Str& tmpDir, const char* prefix, const char* word) {
+    Str templ(joined(parentDirectory(tmpDir), std::string(prefix) + "XXXXXX").c_str());
+    return Str("umask 077;if D=`mktemp -d ") + shellQuote(templ) + "`;then echo \"" + word +
+           "$D\";cd \"$D\" && ";
+}
+
+} // namespace
+
+Str engineCopyCommand(const Str& tmpDir, const Str& engineInBundle, const Str& tarExtract) {
+    Str engine = shellQuote(engineInBundle);
+    return mkdtempCommand(tmpDir, kEngineDirectoryPrefix, kEngineDirectoryWord) + tarExtract +
+           " && test -f " + engine + " && test -x " + engine + " && echo " + kEngineReadyWord +
+           ";fi";
+}
+
+Str engineCopyInput(const Str& bundle, const Str& engineInBundle) {
+    return Str("cd ") + shellQuote(bundle) + " && tar chf - " + shellQuote(engineInBundle);
+}
+
+EngineCopyAnswer parseEngineCopyAnswer(const Str& output, const Str& tmpDir) {
+    EngineCopyAnswer answer;
+    std::string directory =
+        madeDirectory(output, kEngineDirectoryWord, tmpDir, kEngineDirectoryPrefix);
+    answer.directory = Str(directory.c_str());
+    std::string ignored;
+    answer.ready =
+        !directory.empty() && lineValue(text(output), kEngineReadyWord, ignored) && ignored.empty();
+    return answer;
+}
+
+Str engineRemovalCommand(const Str& directory, const Str& engineInBundle) {
+    std::string base = text(directory);
+    std::string relative = text(engineInBundle);
+    Str command = Str("rm -f ") + shellQuote(Str(joined(base, relative).c_str())) + ";rmdir";
+    // The directories the tar stream made, innermost first, then the private directory.
+    for (size_t slash = relative.rfind('/'); slash != std::string::npos && slash > 0;
+         slash = relative.rfind('/', slash - 1)) {
+        relative.resize(slash);
+        command += Str(" ") + shellQuote(Str(joined(base, relative).c_str()));
+    }
+    return command + " " + shellQuote(directory);
+}
+
+Str unpackCommand(const Str& envPrefix, const Str& directory, const Str& engine, const Str& options,
+                  const Str& source) {
+    return envPrefix + "if cd " + shellQuote(directory) + ";then " + shellQuote(engine) + options +
+           source + ";S=$?;else S=" + kNoDirectory + ";fi;echo;echo \"" + kUnpackTrailer +
+           "$S\";sleep 2";
+}
+
+UnpackAnswer parseUnpackAnswer(const Str& output) {
+    UnpackAnswer answer;
+    std::string all = text(output);
+    std::string mark = std::string("\n") + kUnpackTrailer;
+    size_t at = all.rfind(mark);
+    if (at == std::string::npos) {
+        answer.output = output;
+        return answer;
+    }
+    std::string value = all.substr(at + mark.size());
+    size_t end = value.find('\n');
+    if (end != std::string::npos)
+        value.resize(end);
+    answer.output = Str(all.data(), static_cast<int>(at));
+    if (value == kNoDirectory) {
+        answer.finished = true;
+        return answer;
+    }
+    char* rest = nullptr;
+    long status = value.empty() ? -1 : strtol(value.c_str(), &rest, 10);
+    if (value.empty() || *rest != '\0' || status < 0 || status > 255)
+        return answer;
+    answer.finished = true;
+    answer.enteredDirectory = true;
+    answer.exitStatus = static_cast<int>(status);
+    return answer;
+}
+
+Str environmentPrefix(const Str& env) {
+    if (env.empty())
+        return env;
+    if (env.lastchar() == ';')
+        return env;
+    return env + ";";
+}
+
+Str scriptDirectoryCommand(const Str& tmpDir, const Str& tarExtract) {
+    return mkdtempCommand(tmpDir, kScriptDirectoryPrefix, kScriptDirectoryWord) + tarExtract +
+           ";fi";
+}
+
+Str parseScriptDirectory(const Str& output, const Str& tmpDir) {
+    return Str(madeDirectory(output, kScriptDirectoryWord, tmpDir, kScriptDirectoryPrefix).c_str());
+}

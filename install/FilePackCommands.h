@@ -1,0 +1,69 @@
+// install/FilePackCommands.h: the shell text of a file-package push (the engine copied into a
+// private directory on the target, the unpack with its exit-status trailer, the removal of the
+// copy) and of running a script in a private directory, with the parsers of their answers.
+//
+// Every path goes into the text as one single-quoted word. Each answer is judged by a line the
+// command prints only after the step it vouches for has succeeded; a missing or garbled answer
+// never reads as success.
+#pragma once
+
+#include "foundation/Str.h"
+
+/// The private directory and the readiness of an engine copy, as its command reported them.
+struct EngineCopyAnswer {
+    Str directory;      ///< the directory made on the target; empty when none was made
+    bool ready = false; ///< the engine arrived there and is an executable regular file
+};
+
+/// The target side of the engine copy: makes a private directory (mode 0700) below tmpDir,
+/// reports it, unpacks the tar stream on standard input there and checks the engine.
+/// `umask 077;if D=`mktemp -d '/tmp/fpdrive.XXXXXX'`;then echo "ENGINE_DIR=$D";cd "$D" &&
+/// TAR && test -f 'bin/a/fpdrive' && test -x 'bin/a/fpdrive' && echo ENGINE_READY;fi`
+Str engineCopyCommand(const Str& tmpDir, const Str& engineInBundle, const Str& tarExtract);
+/// The local side: the tar stream of the engine, relative to the bundle.
+/// `cd '/b' && tar chf - 'bin/a/fpdrive'`
+Str engineCopyInput(const Str& bundle, const Str& engineInBundle);
+/// Reads the answer of engineCopyCommand. The directory must lie directly below tmpDir.
+EngineCopyAnswer parseEngineCopyAnswer(const Str& output, const Str& tmpDir);
+
+/// Removes the engine copy and exactly the directories the copy made, innermost first; rmdir
+/// leaves a directory that holds anything else.
+/// `rm -f '/tmp/fpdrive.X/bin/a/fpdrive';rmdir '/tmp/fpdrive.X/bin/a' '/tmp/fpdrive.X/bin'
+/// '/tmp/fpdrive.X'`
+Str engineRemovalCommand(const Str& directory, const Str& engineInBundle);
+
+/// The word the unpack command prints, on a line of its own after a line end of its own, in
+/// front of the engine's exit status (or kNoDirectory).
+extern const char* const kUnpackTrailer; // "FILEPACK_ENGINE_EXIT="
+/// The trailer's value when the target directory could not be entered.
+extern const char* const kNoDirectory; // "nodir"
+
+/// The unpack: the environment prefix, the engine run inside the target directory with the
+/// options and the source (a quoted image path or "-"), the trailer, and the fixed pause.
+/// `X=1;if cd '/t';then '/e/fpdrive' -u -;S=$?;else S=nodir;fi;echo;echo
+/// "FILEPACK_ENGINE_EXIT=$S";sleep 2`
+Str unpackCommand(const Str& envPrefix, const Str& directory, const Str& engine, const Str& options,
+                  const Str& source);
+
+/// What an unpack reported: the engine's own output, and its exit status.
+struct UnpackAnswer {
+    Str output;            ///< the engine's standard output, the trailer taken off
+    bool finished = false; ///< the trailer came back
+    bool enteredDirectory = false;
+    int exitStatus = -1; ///< the engine's exit status when it ran
+};
+/// Splits the unpack command's output into the engine's output and the trailer. Without a
+/// trailer the whole output is the engine's and finished is false.
+UnpackAnswer parseUnpackAnswer(const Str& output);
+
+/// The environment prefix of an install type's `env` text (already substituted): empty, or the
+/// text ending in ";".
+Str environmentPrefix(const Str& env);
+
+/// A script run in a private directory: made below tmpDir, reported, the script's tar stream
+/// unpacked there.
+/// `umask 077;if D=`mktemp -d '/tmp/cis.XXXXXX'`;then echo "SCRIPT_DIR=$D";cd "$D" && TAR;fi`
+Str scriptDirectoryCommand(const Str& tmpDir, const Str& tarExtract);
+/// The directory that scriptDirectoryCommand reported, or "" (also when it does not lie
+/// directly below tmpDir).
+Str parseScriptDirectory(const Str& output, const Str& tmpDir);

@@ -1,0 +1,27 @@
+// install/FilePackEngine.h: the file-package engine on a push's target host: found in the
+// install bundle for the local host, copied once per run into a private directory on any other.
+//
+// The copies made in a run are remembered here (with a copy of the host object that reached
+// them, so they can be removed after the host objects are gone) until removeEngineCopies.
+#pragma once
+
+#include "foundation/Str.h"
+
+class FilePack;
+class InstallHost;
+
+/// The install bundle of the run's phase, substituted for host: `InstallBundle` in the server
+/// phase, else `ClientBundle` or the default client bundle (both written to the debug log).
+Str installBundle(const InstallHost& host);
+/// The engine's path inside a bundle: "bin/" + interpreter type + "/" + the `fpengine` value.
+Str engineInBundle(const InstallHost& host);
+
+/// Makes the engine usable on host and returns its path there; sets the host's engineThere.
+/// Returns "" when the engine cannot be used there, with reason telling why; when the bundle's
+/// engine is missing or not executable the status channel has carried InstallCatalog 136.
+/// A copy to another host queues the removal of the copied engine with the run's host group.
+Str engineOnHost(InstallHost& host, const FilePack& pack, Str& reason);
+
+/// Removes every engine copy of the run and exactly the private directories made for them, then
+/// forgets them. Part of the clean-up.
+void removeEngineCopies();

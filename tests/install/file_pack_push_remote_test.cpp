@@ -1,0 +1,169 @@
+// Tests of pushing file packages to real remote hosts over rsh (scripts/testhosts): the engine
+// copied once per host into a private directory and removed with it at clean-up, the three
+// places the media can be, and failed pushes on a remote target.
+#include "PushFixture.h"
+#include "TestHosts.h"
+
+#include "install/HostFailure.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+
+using namespace pushtest;
+
+namespace {
+
+class RemotePushTest : public PushTest {
+protected:
+    const std::string& hostA() { return testhosts::settings().names.at(0); }
+    const std::string& hostB() { return testhosts::settings().names.at(1); }
+
+    // The engine copies queued for removal on host.
+    std::vector<std::string> queuedEngineRemovals(const std::string& host) {
+        std::vector<std::string> paths;
+        for (int i = 0; i < hostGroups.ops.length(); ++i) {
+            const InstallOperation& op = hostGroups.ops[i];
+            if (op.op != OP_RM_FILE || str(op.host) != host)
+                continue;
+            for (int j = 0; j < op.files.length(); ++j)
+                paths.push_back(str(op.files[j]));
+        }
+        return paths;
+    }
+};
+
+TEST_F(RemotePushTest, EngineCopiedOnceAndRemovedWithItsDirectory) {
+    TESTHOSTS_REQUIRE();
+    makePackage(1, {{"bin/tool", "tool\n"}});
+    makePackage(2, {{"lib/data", "data\n"}});
+    std::string first = makeTarget("first"), second = makeTarget("second");
+    InstallHost* host = addHost(hostA());
+
+    EXPECT_EQ(1, host->pushFilePack(pushOp(1, first)));
+    EXPECT_EQ(1, host->pushFilePack(pushOp(2, second)));
+
+    EXPECT_EQ("tool\n", readAll(first + "/bin/tool"));
+    EXPECT_EQ("data\n", readAll(second + "/lib/data"));
+    EXPECT_EQ("PUSHED:" + hostA() + ":PUSHBIN\n", readAll(markerPath(second)));
+    EXPECT_EQ(2, registrations(hostA()));
+    EXPECT_EQ(1, loggedCount("[getting ready to distribute...]")) << "copied once";
+    EXPECT_TRUE(showed("ready.\n "));
+    EXPECT_TRUE(logged("/fpdrive' -u -;")) << "local media streamed in";
+
+    std::vector<std::string> removals = queuedEngineRemovals(hostA());
+    ASSERT_EQ(1u, removals.size()) << "removal queued once";
+    const std::string& engine = removals[0];
+    const std::string suffix = std::string("/bin/") + kArch + "/fpdrive";
+    ASSERT_GT(engine.size(), suffix.size());
+    ASSERT_EQ(suffix, engine.substr(engine.size() - suffix.size()));
+    std::string directory = engine.substr(0, engine.size() - suffix.size());
+    EXPECT_EQ(0u, directory.find("/tmp/fpdrive.")) << directory;
+    struct stat st;
+    ASSERT_EQ(0, stat(directory.c_str(), &st));
+    EXPECT_EQ(0700u, st.st_mode & 0777) << "private directory";
+    EXPECT_EQ(0, access(engine.c_str(), X_OK));
+
+    CleanUp();
+    EXPECT_FALSE(exists(engine));
+    EXPECT_FALSE(exists(directory)) << "the private directory goes with the engine";
+    EXPECT_EQ(0, hostGroups.entries.length());
+    EXPECT_EQ(0, hostGroups.ops.length());
+}
+
+TEST_F(RemotePushTest, MediaOnOneHostPushedToAnother) {
+    TESTHOSTS_REQUIRE();
+    makePackage(1, {{"relayed", "through the media host\n"}});
+    setMedia(hostA());
+    std::string target = makeTarget("target");
+    InstallHost* host = addHost(hostB());
+    EXPECT_EQ(1, host->pushFilePack(pushOp(1, target)));
+    EXPECT_EQ("through the media host\n", readAll(target + "/relayed"));
+    EXPECT_TRUE(logged("/fpdrive' -u -;")) << logText();
+    EXPECT_TRUE(exists(markerPath(target)));
+    EXPECT_EQ(1, registrations(hostB()));
+}
+
+TEST_F(RemotePushTest, MediaHostIsTheTarget) {
+    TESTHOSTS_REQUIRE();
+    makePackage(1, {{"direct", "read by the engine\n"}});
+    setMedia(hostA());
+    std::string target = makeTarget("target");
+    InstallHost* host = addHost(hostA());
+    EXPECT_EQ(1, host->pushFilePack(pushOp(1, target)));
+    EXPECT_EQ("read by the engine\n", readAll(target + "/direct"));
+    EXPECT_TRUE(logged("optimized.  Remote media is same as push target."));
+    EXPECT_TRUE(logged("/fpdrive' -u " + q(image(1)) + ";")) << logText();
+}
+
+TEST_F(RemotePushTest, FailedCopyIsTriedAgainAtTheNextPush) {
+    TESTHOSTS_REQUIRE();
+    makePackage(1, {{"f", "x\n"}});
+    std::string target = makeTarget("target");
+    InstallHost* host = addHost(hostA());
+    argInfo.config.define("generic", "TmpDir", Str((root_ + "/no-such-dir").c_str()));
+
+    EXPECT_EQ(0, host->pushFilePack(pushOp(1, target)));
+    EXPECT_EQ(0, host->engineThere);
+    EXPECT_TRUE(showed("failed: the engine could not be copied to " + hostA())) << shownText();
+    EXPECT_FALSE(exists(target + "/f"));
+    EXPECT_FALSE(exists(markerPath(target)));
+    EXPECT_EQ(0, registrations(hostA()));
+
+    argInfo.config.define("generic", "TmpDir", "/tmp");
+    EXPECT_EQ(1, host->pushFilePack(pushOp(1, target)));
+    EXPECT_EQ(1, host->engineThere);
+    EXPECT_EQ(2, loggedCount("[getting ready to distribute...]"));
+}
+
+TEST_F(RemotePushTest, FailedRemotePushes) {
+    TESTHOSTS_REQUIRE();
+    struct Case {
+        const char* why;
+        const char* script;
+        bool truncated;
+        bool enterableTarget;
+        const char* reason;
+    } cases[] = {
+        {"package cut short", "", true, true, "fatal error (exit status 1)"},
+        {"engine killed", "kill -9 $PPID\n", false, true, "the engine was killed by signal 9"},
+        {"target directory cannot be entered", "", false, false, "cannot be entered"},
+    };
+    InstallHost* host = addHost(hostA());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        shown.clear();
+        makePackage(1, {{"f", "x\n"}}, c.script);
+        if (c.truncated)
+            truncatePackage(1);
+        std::string name = "t" + std::to_string(&c - cases);
+        std::string target = root_ + "/" + name;
+        if (c.enterableTarget)
+            makeTarget(name);
+        EXPECT_EQ(0, host->pushFilePack(pushOp(1, target)));
+        EXPECT_FALSE(exists(markerPath(target)));
+        EXPECT_EQ(0, registrations(hostA()));
+        EXPECT_TRUE(showed("failed: ")) << shownText();
+        EXPECT_TRUE(showed(c.reason)) << shownText();
+        EXPECT_FALSE(showed("completed")) << shownText();
+    }
+}
+
+TEST_F(RemotePushTest, UnreadableImageOnTheMediaHost) {
+    TESTHOSTS_REQUIRE();
+    setMedia(hostA());
+    std::string target = makeTarget("target");
+    InstallHost* host = addHost(hostB());
+    EXPECT_EQ(0, host->pushFilePack(pushOp(9, target)));
+    EXPECT_TRUE(showed("something went wrong reading the remote file " + image(9) +
+                       ". trying to continue...\n"))
+        << shownText();
+    EXPECT_TRUE(showed("failed: the package " + image(9) + " cannot be read on " + hostA()));
+    EXPECT_FALSE(exists(markerPath(target)));
+    EXPECT_EQ(0, registrations(hostB()));
+}
+
+} // namespace
+
+TESTHOSTS_MAIN()

@@ -1,0 +1,221 @@
+// Tests of pushing file packages to the local host: the unpack, registration and marker, and
+// every way a push fails without being reported, registered or marked as done.
+#include "PushFixture.h"
+
+#include "install/CommandExecution.h"
+#include "install/FilePackEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace pushtest;
+
+namespace {
+
+class FilePackPushTest : public PushTest {};
+
+TEST_F(FilePackPushTest, LocalMediaIntoLocalDirectory) {
+    makePackage(1, {{"bin/tool", "tool\n"}, {"README", "read me\n"}});
+    std::string target = makeTarget("target");
+    InstallHost* host = addHost(str(localName()));
+    const std::string local = str(localName());
+
+    EXPECT_EQ(1, host->pushFilePack(pushOp(1, target)));
+
+    EXPECT_EQ("tool\n", readAll(target + "/bin/tool"));
+    EXPECT_EQ("read me\n", readAll(target + "/README"));
+    EXPECT_EQ("PUSHED:" + local + ":PUSHBIN\n", readAll(markerPath(target)));
+    ASSERT_EQ(1, installedLocations.length());
+    const InstalledLocation& row = installedLocations[0];
+    EXPECT_EQ(local, str(row.host));
+    EXPECT_EQ(target + " ", str(row.location));
+    EXPECT_EQ("PUSHBIN", str(row.type));
+    EXPECT_EQ(kArch, str(row.arch));
+    EXPECT_EQ(media_ + "/CFG/FILE1.CFG", str(row.description));
+    EXPECT_EQ("installed", str(row.how));
+    EXPECT_EQ(1, host->engineThere);
+    // The media host is the target: the engine reads the image itself.
+    EXPECT_TRUE(logged("optimized.  Remote media is same as push target."));
+    EXPECT_TRUE(logged(q(bundleEngine()) + " -u " + q(image(1)) + ";")) << logText();
+    EXPECT_TRUE(showed(" completed.\n\n"));
+    EXPECT_FALSE(showed("FILEPACK_ENGINE_EXIT")) << "the trailer is taken off the output";
+    EXPECT_EQ(0, doNotBlock) << "restored after the unpack";
+}
+
+TEST_F(FilePackPushTest, FailedPushesAreNeitherRegisteredNorMarked) {
+    struct Case {
+        const char* why;
+        bool fake;                  // the fake engine: ends the real one never has
+        const char* scriptOrAction; // see PushTest::makePackage
+        const char* engineMode;     // chmod of the bundle's engine; "" removes it
+        bool enterableTarget;
+        bool truncated;
+        const char* reason;
+        const char* detail; // from the engine's or the shell's error output
+    } cases[] = {
+        {"missing engine", false, "", "", true, false, "is missing or not executable", ""},
+        {"engine not executable", false, "", "644", true, false, "is missing or not executable",
+         ""},
+        {"target directory cannot be entered", false, "", "755", false, false, "cannot be entered",
+         "can't cd to"},
+        {"package cut short", false, "", "755", true, true, "fatal error (exit status 1)",
+         "the package is truncated"},
+        {"engine killed", false, "kill -9 $PPID\n", "755", true, false,
+         "the engine was killed by signal 9", ""},
+        {"fatal marker, exit status 0", true, "fatal-exit0", "755", true, false,
+         "fatal error (exit status 0)", "fake-fpdrive: bad member"},
+        {"non-zero exit without a log", true, "exit3", "755", true, false,
+         "the engine exited with status 3", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        shown.clear();
+        installedLocations = Array<InstalledLocation>();
+        fake_ = c.fake;
+        makePackage(1, {{"f", "x\n"}}, c.scriptOrAction);
+        if (c.truncated)
+            truncatePackage(1);
+        if (*c.engineMode)
+            installEngine(c.fake ? fakeEngine() : realEngine(), c.engineMode);
+        else
+            ASSERT_EQ(0, unlink(bundleEngine().c_str()));
+        std::string name = "t" + std::to_string(&c - cases);
+        std::string target = root_ + "/" + name;
+        if (c.enterableTarget)
+            makeTarget(name);
+        InstallHost host(localName(), kArch, "", ACCESS_DEFAULT);
+
+        EXPECT_EQ(0, host.pushFilePack(pushOp(1, target)));
+
+        EXPECT_FALSE(exists(markerPath(target)));
+        EXPECT_EQ(0, installedLocations.length());
+        EXPECT_TRUE(showed("\nError: the push of FILE1.PKT (Push binaries) to " + str(localName()) +
+                           " failed: "))
+            << shownText();
+        EXPECT_TRUE(showed(c.reason)) << shownText();
+        EXPECT_TRUE(showed(c.detail)) << shownText();
+        EXPECT_FALSE(showed("completed")) << shownText();
+    }
+}
+
+TEST_F(FilePackPushTest, MissingEngineShowsTheCatalogMessage) {
+    makePackage(1, {{"f", "x\n"}});
+    ASSERT_EQ(0, unlink(bundleEngine().c_str()));
+    InstallHost host(localName(), kArch, "", ACCESS_DEFAULT);
+    EXPECT_EQ(0, host.pushFilePack(pushOp(1, makeTarget("target"))));
+    EXPECT_TRUE(
+        showed("something went wrong copying the distrubution binary\n (" + bundleEngine() + ")\n"))
+        << shownText();
+    EXPECT_EQ(0, loggedCount("executing following command #")) << "nothing was run";
+}
+
+TEST_F(FilePackPushTest, ScriptErrorsAreShownButThePushCounts) {
+    makePackage(1, {{"f", "x\n"}}, "echo 'post: something odd' >&2\nexit 1\n");
+    std::string target = makeTarget("target");
+    InstallHost* host = addHost(str(localName()));
+    EXPECT_EQ(0, host->pushFilePack(pushOp(1, target))) << "not a full success";
+    EXPECT_TRUE(showed("\npost: something odd\n")) << shownText();
+    EXPECT_TRUE(showed(" completed.\n\n"));
+    EXPECT_TRUE(exists(markerPath(target)));
+    EXPECT_EQ(1, registrations(str(localName())));
+}
+
+TEST_F(FilePackPushTest, BootstrapAnnouncement) {
+    useFakeEngine();
+    makePackage(1, {{"f", "x\n"}}, "bootstrap");
+    std::string target = makeTarget("target");
+    InstallHost* host = addHost(str(localName()));
+    EXPECT_EQ(0, host->pushFilePack(pushOp(1, target)));
+    EXPECT_TRUE(showed("\nClient connected, configuring..."));
+    EXPECT_TRUE(logged("Bootstrap!client7\n"));
+    EXPECT_TRUE(exists(markerPath(target)));
+    EXPECT_EQ(1, registrations(str(localName())));
+}
+
+TEST_F(FilePackPushTest, EnvironmentPrefix) {
+    struct Case {
+        const char* env;
+        const char* command; // how the logged command begins after the wrapper's "BEG_OF_STREAM;"
+        const char* seen;    // KX as the engine's post-unpack script saw it
+    } cases[] = {
+        {"", "if cd ", "unset"},
+        {"KX=one;export KX", "KX=one;export KX;if cd ", "one"},
+        {"export KX;KX=two;", "export KX;KX=two;if cd ", "two"},
+        {"KX=@TmpDir@;export KX", "KX=/tmp;export KX;if cd ", "/tmp"},
+    };
+    makePackage(1, {{"f", "x\n"}}, "printf '%s' \"${KX-unset}\" > kx-seen\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.env);
+        setTypeEnv(c.env);
+        InstallHost host(localName(), kArch, "", ACCESS_DEFAULT);
+        std::string target = makeTarget("t" + std::to_string(&c - cases));
+        EXPECT_EQ(1, host.pushFilePack(pushOp(1, target)));
+        EXPECT_TRUE(logged(std::string("BEG_OF_STREAM;") + c.command));
+        EXPECT_EQ(c.seen, readAll(target + "/kx-seen"));
+    }
+}
+
+TEST_F(FilePackPushTest, BundleOfThePhase) {
+    struct Case {
+        Phase phase;
+        const char* clientBundle;
+        const char* bundle;
+        const char* logged;
+    } cases[] = {
+        {PHASE_SERVER, "/ignored", "", ""},
+        {PHASE_CLIENT, "/cb", "/cb", "using client bundle override of /cb\n"},
+        {PHASE_CLIENT, "", "/client_bundle",
+         "no client bundle override, using dflt: /client_bundle\n"},
+    };
+    InstallHost host(localName(), kArch, "", ACCESS_DEFAULT);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bundle);
+        argInfo.phase = c.phase;
+        argInfo.config.define("generic", "ClientBundle", c.clientBundle);
+        std::string want = *c.bundle ? c.bundle : media_ + "/install_bundle";
+        EXPECT_EQ(want, str(installBundle(host)));
+        EXPECT_TRUE(logged(c.logged));
+    }
+    EXPECT_EQ(std::string("bin/") + kArch + "/fpdrive", str(engineInBundle(host)));
+}
+
+TEST_F(FilePackPushTest, InvalidFilePackRunsNothing) {
+    InstallHost host(localName(), kArch, "", ACCESS_DEFAULT);
+    InstallOperation op;
+    op.op = OP_DO_FILE_PACK;
+    EXPECT_EQ(0, host.pushFilePack(op));
+    EXPECT_TRUE(logged("bogus media packet push!"));
+    EXPECT_TRUE(showed("Error: the definition of this entry on the media image is bad.\n"
+                       "Command aborted."));
+    EXPECT_EQ(0, loggedCount("executing following command #"));
+}
+
+TEST_F(FilePackPushTest, MediaWithoutHostObject) {
+    makePackage(1, {{"f", "x\n"}});
+    argInfo.media.reset(Str(), Str(media_.c_str()), Str(), nullptr, PHASE_SERVER);
+    InstallHost host(localName(), kArch, "", ACCESS_DEFAULT);
+    std::string target = makeTarget("target");
+    EXPECT_EQ(0, host.pushFilePack(pushOp(1, target)));
+    EXPECT_TRUE(showed("failed: the media is not reachable")) << shownText();
+    EXPECT_FALSE(exists(target + "/f"));
+    EXPECT_EQ(0, installedLocations.length());
+}
+
+TEST_F(FilePackPushTest, MarkerThatCannotBeWrittenIsReported) {
+    makePackage(1, {{"f", "x\n"}});
+    std::string target = makeTarget("target");
+    writeAll(target + "/.installed", "a file where the marker directory belongs\n");
+    InstallHost* host = addHost(str(localName()));
+    EXPECT_EQ(0, host->pushFilePack(pushOp(1, target)));
+    EXPECT_EQ("x\n", readAll(target + "/f"));
+    EXPECT_EQ(1, registrations(str(localName()))) << "the package is there";
+    std::string report = "Error: the marker file " + markerPath(target) +
+                         " could not be written on " + str(localName());
+    EXPECT_TRUE(showed(report)) << shownText();
+    EXPECT_TRUE(logged(report));
+}
+
+} // namespace
