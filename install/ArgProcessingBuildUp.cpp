@@ -9,6 +9,8 @@
 #include "install/PasswordArguments.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <getopt.h>
 #include <ostream>
 #include <sys/stat.h>
@@ -21,6 +23,20 @@ namespace {
 const char kStartupOptions[] = "+A:a:c:i:p:Q:Rz:Z:";
 
 const char kDefaultProgramName[] = "DuzizedAruvi";
+
+// A local media path relative to the working directory made absolute: pushes use it after
+// changing into their target directories. Texts with a ':' (a host part, or a drive letter)
+// are left as they are.
+Str absoluteLocalMedia(const char* text) {
+    if (text[0] == '\0' || text[0] == '/' || strchr(text, ':'))
+        return Str(text);
+    char* cwd = getcwd(nullptr, 0);
+    if (!cwd)
+        return Str(text);
+    Str path = Str(cwd) + (strcmp(cwd, "/") == 0 ? "" : "/") + text;
+    free(cwd);
+    return path;
+}
 
 // The text before the first occurrence of `sep`, when text follows that separator;
 // otherwise the whole text ("SERVER:" keeps its colon).
@@ -92,7 +108,7 @@ char** BuildUpArgs(int argc, char** argv, int* count) {
             }
             break;
         case 'c':
-            argInfo.media.reset(Str(optarg), PHASE_NONE);
+            argInfo.media.reset(absoluteLocalMedia(optarg), PHASE_NONE);
             break;
         case 'i': {
             Str name = nameBeforeSeparator(optarg, ':');

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -128,6 +129,17 @@ TEST_F(ArgsTest, OptionsActInCommandLineOrder) {
     ArgsRun early = run({"-Z", kLinuxCfg, "-c", kSample});
     EXPECT_TRUE(argInfo.platformIndex.IsValid()) << early.log;
     EXPECT_EQ(str(argInfo.media.name()), str(localName()) + ":" + kSample);
+}
+
+TEST_F(ArgsTest, RelativeLocalMediaBecomesAbsolute) {
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_NE(nullptr, cwd);
+    ASSERT_EQ(0, chdir(SVRINST_SOURCE_DIR));
+    ArgsRun r = run({"-Z", kLinuxCfg, "-c", "media/sample"});
+    EXPECT_EQ(0, chdir(cwd));
+    free(cwd);
+    EXPECT_TRUE(argInfo.platformIndex.IsValid()) << r.log;
+    EXPECT_EQ(str(argInfo.media.path()), kSample);
 }
 
 TEST_F(ArgsTest, PathPrefix) {
