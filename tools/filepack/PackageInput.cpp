@@ -27,6 +27,12 @@ PackageInput::Source PackageInput::fromDescriptor(int fd) {
     };
 }
 
+// The first failure is the reason; what follows from it (a read error ends the source) is not.
+void PackageInput::noteFailure(const std::string& reason) {
+    if (failure_.empty())
+        failure_ = reason;
+}
+
 // Reads once into the free end of the buffer (the source decides how much arrives).
 // Returns the count, 0 at the end of the source, -1 after a failure (recorded).
 ssize_t PackageInput::readSome() {
@@ -34,7 +40,7 @@ ssize_t PackageInput::readSome() {
         return 0;
     ssize_t n = source_(buffer_.data() + bufferEnd_, buffer_.size() - bufferEnd_);
     if (n < 0) {
-        failure_ = name_ + ": cannot read the package: " + std::strerror(errno);
+        noteFailure(name_ + ": cannot read the package: " + std::strerror(errno));
         sourceEnded_ = true;
         return -1;
     }
@@ -79,8 +85,8 @@ ssize_t PackageInput::nextChunk(const void** chunk) {
         if (n < 0)
             return -1;
         if (n == 0) {
-            failure_ = name_ + ": the package is truncated (" + std::to_string(handedOut_) +
-                       " of " + std::to_string(header_.archiveBytes) + " archive bytes)";
+            noteFailure(name_ + ": the package is truncated (" + std::to_string(handedOut_) +
+                        " of " + std::to_string(header_.archiveBytes) + " archive bytes)");
             return 0;
         }
     }

@@ -50,6 +50,7 @@ public:
 
 private:
     ssize_t readSome();
+    void noteFailure(const std::string& reason);
 
     Source source_;
     std::string name_;

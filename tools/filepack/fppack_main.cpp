@@ -18,16 +18,17 @@ int main(int argc, char** argv) {
     std::string output;
     try {
         int c;
+        bool usable = true;
         opterr = 0;
-        while ((c = ::getopt(argc, argv, "o:s:")) != -1) {
+        while (usable && (c = ::getopt(argc, argv, "o:s:")) != -1) {
             if (c == 'o')
                 output = optarg;
             else if (c == 's')
                 writer.addScript(optarg);
             else
-                optind = argc + 1;
+                usable = false;
         }
-        if (output.empty() || optind != argc - 1) {
+        if (!usable || output.empty() || optind != argc - 1) {
             std::fprintf(stderr, "usage: fppack -o OUTPUT [-s SCRIPT]... DIRECTORY\n");
             return 2;
         }
