@@ -37,7 +37,11 @@ void releasePattern(re_pattern_buffer* buf) {
 
 } // namespace
 
-Regex::Regex(const char* pattern, int fast, int bufsize, const char* translation) {
+Regex::Regex(const char* pattern, int fast, int bufsize, const char* translation)
+    : Regex(pattern, fast, bufsize, translation, nullptr) {}
+
+Regex::Regex(const char* pattern, int fast, int bufsize, const char* translation,
+             const char** failureOut) {
     if (!pattern)
         pattern = "";
     size_t patternLength = std::strlen(pattern);
@@ -56,15 +60,30 @@ Regex::Regex(const char* pattern, int fast, int bufsize, const char* translation
         releaseRegisters(reg);
         buf = nullptr;
         reg = nullptr;
-        lib_fatal_error("Regex", failure);
+        if (!failureOut)
+            lib_fatal_error("Regex", failure);
+        *failureOut = failure;
+        return;
     }
     if (fast)
         re_compile_fastmap(buf);
 }
 
+std::unique_ptr<Regex> Regex::compiled(const char* pattern, const char** failure) {
+    const char* message = nullptr;
+    std::unique_ptr<Regex> regex(new Regex(pattern, 0, 40, nullptr, &message));
+    if (failure)
+        *failure = message;
+    if (message)
+        return nullptr;
+    return regex;
+}
+
 Regex::~Regex() {
-    releasePattern(buf);
-    releaseRegisters(reg);
+    if (buf)
+        releasePattern(buf);
+    if (reg)
+        releaseRegisters(reg);
 }
 
 int Regex::search(const char* s, int len, int& matchlen, int startpos) const {

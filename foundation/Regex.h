@@ -5,6 +5,8 @@
 // It cannot be copied. One thread at a time may use an object: searching writes its registers.
 #pragma once
 
+#include <memory>
+
 struct re_pattern_buffer;
 struct re_registers;
 
@@ -17,6 +19,11 @@ public:
     explicit Regex(const char* pattern, int fast = 0, int bufsize = 40,
                    const char* translation = nullptr);
     ~Regex();
+
+    /// pattern compiled as the constructor does it (no fast map), or null with *failure set to
+    /// the engine's message when it does not compile: for expressions that come from outside,
+    /// which a caller skips instead of ending the process. failure may be null.
+    static std::unique_ptr<Regex> compiled(const char* pattern, const char** failure);
 
     Regex(const Regex&) = delete;
     Regex& operator=(const Regex&) = delete;
@@ -42,6 +49,10 @@ public:
     int OK() const;
 
 private:
+    // Compiles pattern; on failure leaves the object empty (no buffer) with *failure set.
+    Regex(const char* pattern, int fast, int bufsize, const char* translation,
+          const char** failure);
+
     re_pattern_buffer* buf;
     re_registers* reg;
 };

@@ -10,8 +10,11 @@
 #include "platform/Lookups.h"
 #include "platform/Memory.h"
 
+#include <memory>
+#include <string>
 #include <sys/utsname.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -19,32 +22,76 @@ Str cachedLocalName;
 bool localNameSetUp = false;
 Array<Str> localNames;
 
-// The interpreter type of the first identity line whose expression has a non-empty leftmost
-// match in output; empty when no line wins.
-Str matchIdentity(const Str& table, const Str& output, const char* host) {
-    std::string lines(table.chars(), table.length());
-    size_t start = 0;
-    while (start <= lines.size()) {
-        size_t end = lines.find('\n', start);
-        if (end == std::string::npos)
-            end = lines.size();
-        std::string line = lines.substr(start, end - start);
-        start = end + 1;
-        size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            continue;
-        Str type(line.data(), static_cast<int>(equals));
-        Str expression(line.data() + equals + 1, static_cast<int>(line.size() - equals - 1));
-        Regex regex(expression.chars());
-        int matchLength = 0;
-        int position = regex.search(output.chars(), output.length(), matchLength, 0);
-        if (position >= 0 && matchLength > 0) {
-            dbFile << "Found host match, " << host << "==" << type << std::endl;
-            return type;
+// The `identity` table compiled: one expression per line of the form type=expression, in
+// table order. Compiling can cost far more than matching (the engine's compile time doubles
+// with each stacked '+'), so the table is compiled once for each identity text and kept until
+// the configuration gives another text (-z or -Z in the check step, the goodbye's restore).
+class IdentityTable {
+public:
+    // The table for text, compiled afresh when text differs from the one compiled last.
+    static const IdentityTable& forText(const Str& text) {
+        // Never destroyed: nothing needs it torn down, and a host identified during exit
+        // would otherwise find it gone.
+        static IdentityTable* table = new IdentityTable;
+        if (!table->compiled_ || table->text_ != text) {
+            table->compile(text);
+        }
+        return *table;
+    }
+
+    // The interpreter type of the first line whose expression has a non-empty leftmost match
+    // in output; empty when no line wins.
+    Str match(const Str& output, const char* host) const {
+        for (const Line& line : lines_) {
+            int matchLength = 0;
+            int position = line.expression->search(output.chars(), output.length(), matchLength, 0);
+            if (position >= 0 && matchLength > 0) {
+                dbFile << "Found host match, " << host << "==" << line.type << std::endl;
+                return line.type;
+            }
+        }
+        return Str();
+    }
+
+private:
+    struct Line {
+        Str type;
+        std::unique_ptr<Regex> expression;
+    };
+
+    // A line whose expression does not compile is left out with a debug-log line naming it.
+    void compile(const Str& text) {
+        text_ = text;
+        compiled_ = true;
+        lines_.clear();
+        std::string all(text.chars(), text.length());
+        size_t start = 0;
+        while (start <= all.size()) {
+            size_t end = all.find('\n', start);
+            if (end == std::string::npos)
+                end = all.size();
+            std::string line = all.substr(start, end - start);
+            start = end + 1;
+            size_t equals = line.find('=');
+            if (equals == std::string::npos)
+                continue;
+            const char* failure = nullptr;
+            std::unique_ptr<Regex> expression =
+                Regex::compiled(line.c_str() + equals + 1, &failure);
+            if (!expression) {
+                dbFile << "identity line skipped, its expression does not compile (" << failure
+                       << "): " << line << std::endl;
+                continue;
+            }
+            lines_.push_back(
+                Line{Str(line.data(), static_cast<int>(equals)), std::move(expression)});
         }
     }
-    return Str();
-}
+
+    Str text_;
+    bool compiled_ = false;
+    std::vector<Line> lines_;
+};
 
 } // namespace
 
@@ -66,7 +113,7 @@ InstallHost* getInstallHostObject(const char* host, const char* password, Access
 
     Str table = argInfo.config.translate(nullptr, "@identity@");
     dbFile << "identity info:\n" << table << std::endl;
-    Str found = matchIdentity(table, output, host);
+    Str found = IdentityTable::forText(table).match(output, host);
     if (!found.empty())
         return new InstallHost(hostName, found.chars(), password, access);
 

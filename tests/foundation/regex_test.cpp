@@ -185,6 +185,19 @@ TEST(RegexTest, MatchesFollowsTheRuleOfTheTextOverload) {
     EXPECT_EQ(text.matches(Regex("a"), -3), 1) << "the first character";
 }
 
+// An expression from outside that does not compile gives no object and the engine's message,
+// instead of ending the process.
+TEST(RegexTest, CompiledReportsAFailureInsteadOfEndingTheProcess) {
+    const char* failure = "untouched";
+    EXPECT_EQ(Regex::compiled("^Linux \\(", &failure), nullptr);
+    EXPECT_STREQ(failure, "Unmatched ( or \\(");
+    std::unique_ptr<Regex> ok = Regex::compiled("x+y", &failure);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(failure, nullptr);
+    EXPECT_EQ(Str("axxy").index(*ok), 1);
+    EXPECT_EQ(Regex::compiled("[", nullptr), nullptr);
+}
+
 TEST(RegexTest, SplitAtAnExpression) {
     Str results[8];
     int n = split("a  b\tc  ", results, 8, RXwhite);

@@ -63,6 +63,32 @@ TEST_F(HostIdentityTest, LineWithAnEmptyLeftmostMatchDoesNotWin) {
     EXPECT_EQ("linux", text(host->type));
 }
 
+// A line whose expression does not compile is skipped with a log line naming it; the table
+// is compiled once for each identity text, not at every identification.
+TEST_F(HostIdentityTest, LineThatDoesNotCompileIsSkippedAndTheTableCompiledOnce) {
+    setEntry("identity", "linux-x86_64=^Linux \\(\nlinux=^Linux");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::unique_ptr<InstallHost> host = identify(localName().chars());
+        ASSERT_TRUE(host);
+        EXPECT_EQ("linux", text(host->type));
+    }
+    EXPECT_EQ(1, loggedCount("identity line skipped, its expression does not compile"))
+        << logText();
+    EXPECT_TRUE(logged("linux-x86_64=^Linux \\(")) << logText();
+
+    // A changed entry is compiled afresh.
+    setEntry("identity", "other=^Linux \\(\nlinux2=^Linux");
+    std::unique_ptr<InstallHost> host = identify(localName().chars());
+    ASSERT_TRUE(host);
+    EXPECT_EQ("linux2", text(host->type));
+    EXPECT_EQ(2, loggedCount("identity line skipped, its expression does not compile"));
+
+    // Nothing else matches: message 95, as for any unknown platform.
+    setEntry("identity", "broken=\\(Linux");
+    EXPECT_FALSE(identify(localName().chars()));
+    EXPECT_TRUE(failed("could not be classified as a supported architecture."));
+}
+
 TEST_F(HostIdentityTest, UnknownPlatformIsMessage95) {
     setEntry("identity", "solaris2=^SunOS");
     EXPECT_FALSE(identify(localName().chars()));
