@@ -7,6 +7,7 @@
 #include "install/HostIdentity.h"
 #include "install/InstallCatalogMessage.h"
 #include "install/InstallHost.h"
+#include "install/ReadCap.h"
 #include "install/ServerBuildAnswers.h"
 #include "platform/krx.h"
 
@@ -35,7 +36,7 @@ Str serverManagedNodeLabel() {
 
 bool localPathTooLarge(const Str& path) {
     struct stat st;
-    return stat(path.chars(), &st) == 0 && st.st_size > Str::kMaxLength;
+    return stat(path.chars(), &st) == 0 && st.st_size > fileReadCap();
 }
 
 } // namespace

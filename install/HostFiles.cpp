@@ -10,12 +10,16 @@
 #include "install/DebugLog.h"
 #include "install/HostFilesAnswer.h"
 #include "install/HostIdentity.h"
+#include "install/ReadCap.h"
 #include "install/ShellWord.h"
 #include "platform/Memory.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,15 +41,39 @@ Str catCommand(const InstallHost* host) {
     return cat.empty() ? Str("cat") : cat;
 }
 
-// Reads a local file: leading whitespace skipped, stopping at the first 0xFF byte.
-// Returns false when the file cannot be opened or read.
+// Reads a local regular file: leading whitespace skipped, stopping at the first 0xFF byte.
+// Returns false, with a debug-log line, when the file cannot be opened or read, is not a
+// regular file (a FIFO would block, a device would never end) or holds more than the read
+// cap (ReadCap.h).
 bool readLocalFile(const Str& path, std::string& text) {
-    FILE* file = fopen(path.chars(), "r");
-    if (!file)
+    int fd = open(path.chars(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        dbFile << "readFile: " << path << " is not a regular file" << std::endl;
+        close(fd);
+        return false;
+    }
+    if (st.st_size > fileReadCap()) {
+        dbFile << "readFile: " << path << " is too large to read" << std::endl;
+        close(fd);
+        return false;
+    }
+    FILE* file = fdopen(fd, "r");
+    if (!file) {
+        close(fd);
+        return false;
+    }
     bool leading = true;
+    long bytes = 0;
     int c;
     while ((c = getc(file)) != EOF) {
+        if (++bytes > fileReadCap()) { // grown since it was looked at
+            dbFile << "readFile: " << path << " is too large to read" << std::endl;
+            fclose(file);
+            return false;
+        }
         if (c == 0xFF) {
             if (getc(file) != EOF)
                 dbFile << "readFile: a 0xFF byte ended the read of " << path
@@ -91,8 +119,17 @@ int InstallHost::readFile(const Str& directory, const Str& file, Str& text) {
         char* chunk = nullptr;
         int n;
         while ((n = contBufferedRead(chunk)) > 0) {
-            text += Str(chunk, n);
+            bool tooLarge = text.length() + static_cast<long>(n) > fileReadCap();
+            if (!tooLarge)
+                text += Str(chunk, n);
             mg_free(chunk);
+            if (tooLarge) {
+                dbFile << "readFile: " << joinPath(directory, file) << " on " << name
+                       << " is too large to read" << std::endl;
+                cleanupBufferedReadStuff();
+                text = "";
+                return 0;
+            }
         }
         cleanupBufferedReadStuff();
     }

@@ -9,12 +9,14 @@
 #include "install/HostIdentity.h"
 #include "install/InstallHost.h"
 #include "install/OperationInfo.h"
+#include "install/ReadCap.h"
 
 #include "LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -162,6 +164,28 @@ TEST_F(CdromTest, TooLargeIndexIsUnreadable) {
     EXPECT_NE(log.text().find("is too large to read"), std::string::npos) << log.text();
 }
 
+// Only a regular file is read as a local index: a link to a device would be read without end,
+// and a FIFO would stop the start-up until someone writes to it.
+TEST_F(CdromTest, IndexThatIsNoRegularFileIsUnreadable) {
+    std::string dir = mediaWith({});
+    std::string device = dir + "/ZERO.IND";
+    std::string fifo = dir + "/FIFO.IND";
+    ASSERT_EQ(symlink("/dev/zero", device.c_str()), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    made.push_back(device);
+    made.push_back(fifo);
+    Cdrom cd;
+    ASSERT_EQ(cd.reset(Str(dir.c_str()), PHASE_NONE), 1);
+    for (const char* name : {"ZERO", "FIFO"}) {
+        SCOPED_TRACE(name);
+        Str text;
+        LogCapture log;
+        cd.getIndex(Str(name), text);
+        EXPECT_TRUE(text.empty());
+        EXPECT_NE(log.text().find("is not a regular file"), std::string::npos) << log.text();
+    }
+}
+
 class RemoteCdromTest : public CdromTest {};
 
 TEST_F(RemoteCdromTest, RemoteMediaArguments) {
@@ -191,6 +215,43 @@ TEST_F(RemoteCdromTest, ReadsTheSampleIndexThroughRsh) {
     EXPECT_EQ(str(index.productName()), "KRX");
     EXPECT_EQ(index.filePacks().length(), 7);
     argInfo.media.reset(Str(), Str(), Str(), nullptr, PHASE_NONE);
+}
+
+// A remote read stops at the size cap of local reads (what a string can hold; lowered here so
+// that the test streams kilobytes, not a gigabyte): the index is then unreadable.
+TEST_F(RemoteCdromTest, IndexBeyondTheSizeCapIsUnreadable) {
+    TESTHOSTS_REQUIRE();
+    const long kCap = 40000; // more than one chunk of the read
+    struct CapGuard {
+        long previous = setFileReadCap(kCap);
+        ~CapGuard() { setFileReadCap(previous); }
+    } capGuard;
+    std::string dir = mediaWith({});
+    struct Case {
+        const char* name;
+        off_t size;
+        bool readable;
+    } cases[] = {
+        {"FITS", kCap, true},     // the last size that fits
+        {"BIG", kCap + 1, false}, // the first that does not
+    };
+    for (const Case& c : cases) {
+        std::string path = dir + "/" + c.name + ".IND";
+        std::ofstream(path) << "K:description:" << c.name << "\n";
+        made.push_back(path);
+        ASSERT_EQ(truncate(path.c_str(), c.size), 0); // the rest reads as NUL bytes
+    }
+    const std::string host = testhosts::settings().names.at(0);
+    Cdrom cd;
+    ASSERT_EQ(cd.reset(Str((host + ":" + dir).c_str()), PHASE_NONE), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Str text;
+        LogCapture log;
+        cd.getIndex(Str(c.name), text);
+        EXPECT_EQ(c.readable, !text.empty());
+        EXPECT_EQ(c.readable, log.text().find("too large") == std::string::npos) << log.text();
+    }
 }
 
 TEST_F(RemoteCdromTest, UnreachableHostRecordsMessage126) {
