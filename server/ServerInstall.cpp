@@ -1,12 +1,9 @@
-// Placeholder until the install steps land: the check plans nothing and the do step does
-// nothing.
+// Placeholder until pushing lands: the goodbye step and the dialog's entry points.
 #include "server/ServerInstall.h"
 
 #include <cstdlib>
 #include <cstring>
 
-void zev_install_check(int, char**, std::ostream&) {}
-int zev_install_doit() { return 1; }
 void zev_goodbye() {}
 
 int gui_zev_install_check(int, char**, char** text) {

@@ -251,4 +251,13 @@ TEST_F(RegistrationRunTest, ShellFailures) {
     }
 }
 
+TEST_F(RegistrationRunTest, StandInToolCopiesOnTheMediaMatchTheTools) {
+    for (const char* tool : {"nsfind", "objinvoke"}) {
+        SCOPED_TRACE(tool);
+        std::string original = kSource + "/tools/" + tool;
+        std::string copy = kSource + "/media/sample/package-src/FILE1/bin/" + tool;
+        EXPECT_EQ(0, runShell("cmp " + original + " " + copy + " && test -x " + copy).status);
+    }
+}
+
 } // namespace

@@ -1,0 +1,57 @@
+// ServerDoit.cpp: the do step: the plan executed, then the installation registered on the
+// server host.
+#include "foundation/Timer.h"
+#include "install/Args.h"
+#include "install/DebugLog.h"
+#include "install/HostGroup.h"
+#include "install/InstalledLocations.h"
+#include "install/Status.h"
+#include "server/Registration.h"
+#include "server/ServerInstall.h"
+
+#include <ostream>
+
+namespace {
+
+// The server's host object, or null when it was never added (no server name, or its type
+// could not be identified, or its values were refused).
+InstallHost* serverHost() {
+    if (hostGroups.entries.length() == 0)
+        return nullptr;
+    return hostGroups.getHost(argInfo.host);
+}
+
+RegistrationFields currentFields() {
+    RegistrationFields fields;
+    fields.catalog = argInfo.platformIndex.catalog();
+    fields.locations = locationsList();
+    fields.revision = argInfo.platformIndex.revision();
+    fields.patchIds = argInfo.platformIndex.patchIds();
+    fields.variables = argInfo.config.dump();
+    return fields;
+}
+
+} // namespace
+
+int zev_install_doit() {
+    t.report("Entering ZEV install doit");
+    int succeeded = hostGroups.doToDo();
+
+    InstallHost* server = serverHost();
+    // The script runs with -x, which traces every command on the error output that reaches
+    // the debug log: the installation password is left out of it.
+    Str script = argInfo.config.translate(server, Str("@SetAttrs@"), false);
+    if (script.empty())
+        return succeeded;
+    if (!server) {
+        dbFile << "Not registering the installation: there is no host object for the server `"
+               << argInfo.host << "'." << std::endl;
+        status("Installation information not registered: the server host is unknown.\n");
+        return 0;
+    }
+
+    t.report("Storing installation attributes.");
+    bool registered = runRegistration(*server, fillRegistrationScript(script, currentFields()));
+    t.report("Exiting ZEV install doit");
+    return succeeded && registered ? 1 : 0;
+}
