@@ -5,7 +5,8 @@
 #include "foundation/Str.h"
 
 // The log line of one argument: a tab, the argument and a newline; an argument that sets a
-// password ("IP=", "@IP@=", "@RP@=") is written with a placeholder in place of its value.
+// password ("IP=", "@IP@=", "@RP@=") is written with a placeholder in place of its value
+// (loggedArgument, install/PasswordArguments.h).
 // A null argument is written as an empty one.
 Str guiArgumentLogLine(const char* argument);
 
