@@ -323,12 +323,19 @@ TEST_F(EngineTest, DashFRaisesTheFileSizeLimitThatWouldOtherwiseFailTheUnpack) {
     EXPECT_EQ(readFile(target + "/large").size(), 256u * 1024);
 }
 
-TEST(SampleInstallBundleTest, HoldsTheBuiltEngineWhereTheConfigurationLooksForIt) {
+TEST(SampleInstallBundleTest, HoldsAnEngineWhereTheConfigurationLooksForIt) {
     // config/linux.cfg: InstallBundle is @CDROM@/install_bundle, the engine bin/<type>/fpdrive.
+    // Any build directory may have put it there last, so it is judged by what it does.
     std::string bundled =
         std::string(SVRINST_SOURCE_DIR) + "/media/sample/install_bundle/bin/linux-x86_64/fpdrive";
     ASSERT_EQ(access(bundled.c_str(), X_OK), 0) << bundled;
-    EXPECT_TRUE(readFile(bundled) == readFile(kEngine)) << bundled << " differs from " << kEngine;
+    TempTree tree;
+    ProgramRun run;
+    run.cwd = tree.path();
+    ProgramResult r = runProgram(
+        {bundled, "-u", std::string(SVRINST_SOURCE_DIR) + "/media/sample/FILE1.PKT"}, run);
+    EXPECT_TRUE(r.exitedWith(0)) << r.err;
+    EXPECT_TRUE(exists(tree / "bin/kestal-info"));
 }
 
 } // namespace
