@@ -279,7 +279,7 @@ void interleaved(const char* what, const std::string& host,
     setUpRun(str(localName()));
     InstallHost* target = new InstallHost(Str(host.c_str()), kArch, "", ACCESS_DEFAULT);
     hostGroups.addHost(target);
-    std::vector<double> pushes, plain;
+    std::vector<double> pushes, plain, markers;
     bool ok = target->pushFilePack(pushOp(scratch().target("warm-up"))) == 1;
     for (int i = 0; ok && i < kPairs; ++i) {
         std::string pushDir = scratch().target("push"), tarDir = scratch().target("tar");
@@ -289,8 +289,12 @@ void interleaved(const char* what, const std::string& host,
         auto t1 = std::chrono::steady_clock::now();
         ok = ok && sh(command) && unpacked(tarDir);
         auto t2 = std::chrono::steady_clock::now();
+        // A file written as the push writes its marker, to show that command's share.
+        ok = ok && target->createFile(Str((pushDir + "/.again").c_str()), "marker", "PUSHED\n", 1);
+        auto t3 = std::chrono::steady_clock::now();
         pushes.push_back(seconds(t0, t1));
         plain.push_back(seconds(t1, t2));
+        markers.push_back(seconds(t2, t3));
     }
     CleanUp();
     installedLocations = Array<InstalledLocation>();
@@ -300,8 +304,10 @@ void interleaved(const char* what, const std::string& host,
     }
     double p = median(pushes), b = median(plain);
     printf("%s, interleaved medians of %d: %.3fx as measured (%.3f s / %.3f s); %.3fx without "
-           "the fixed %.0f s pause (goal <= %.1fx)\n",
-           what, kPairs, p / b, p, b, (p - kFixedPauseSeconds) / b, kFixedPauseSeconds, goal);
+           "the fixed %.0f s pause (goal <= %.1fx); the marker file's command alone takes "
+           "%.3f s\n",
+           what, kPairs, p / b, p, b, (p - kFixedPauseSeconds) / b, kFixedPauseSeconds, goal,
+           median(markers));
 }
 
 void enterTestHosts(int argc, char** argv) {
