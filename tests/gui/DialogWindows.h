@@ -132,6 +132,26 @@ inline int run(const std::string& display, const std::string& command) {
     return std::system(line.c_str());
 }
 
+/// Where the pointer is, in root coordinates.
+inline void pointer(Display* d, int& x, int& y) {
+    Window root, child;
+    int wx, wy;
+    unsigned mask;
+    XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &wx, &wy, &mask);
+}
+
+/// Clicks the point x, y of the screen with the first button. (xdotool's --sync waits for a
+/// motion, so it is left out when the pointer is there already.)
+inline void clickAt(Display* d, const std::string& display, int x, int y) {
+    int px = -1, py = -1;
+    pointer(d, px, py);
+    std::string move = px == x && py == y ? std::string()
+                                          : "mousemove --sync " + std::to_string(x) + " " +
+                                                std::to_string(y) + " ";
+    run(display, "xdotool " + move + "click 1");
+    XSync(d, False);
+}
+
 /// Clicks the middle of window w with the first button.
 inline void click(Display* d, const std::string& display, Window w) {
     XWindowAttributes a{};
@@ -139,9 +159,7 @@ inline void click(Display* d, const std::string& display, Window w) {
     int x = 0, y = 0;
     Window child;
     XTranslateCoordinates(d, w, DefaultRootWindow(d), a.width / 2, a.height / 2, &x, &y, &child);
-    run(display, "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
-                     " click 1");
-    XSync(d, False);
+    clickAt(d, display, x, y);
 }
 
 /// Gives the top-level window the keyboard focus, as a window manager would.

@@ -1,0 +1,590 @@
+// dialog_test.cpp: the installation dialog in this process, on the test's Xvfb server, driven
+// with real input (xdotool). The driver's steps are stand-ins that record what the dialog
+// hands them: the whole installation with the real steps is whole_install_test.cpp.
+#include "XvfbDisplay.h" // first: GoogleTest ahead of the X headers
+#include "gui/DialogWindows.h"
+
+#include "install/Status.h"
+#include "server/ServerInstall.h"
+#include "server/ServerStartup.h"
+#include "server/gui/DialogBuilders.h"
+#include "server/gui/DialogItems.h"
+#include "server/gui/ServerDialog.h"
+#include "server/gui/StatusDialog.h"
+#include "substrate/threads/cthread_internals.h"
+#include "widgets/Invis.h"
+
+#include <X11/IntrinsicP.h>
+#include <Xm/MessageB.h>
+#include <Xm/PushB.h>
+#include <Xm/RowColumn.h>
+#include <Xm/Text.h>
+#include <Xm/TextF.h>
+#include <Xm/ToggleB.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// ---- The driver's steps, as the dialog sees them ----------------------------------------------
+
+namespace stand_in {
+std::string plan = "Unless you cancel, the following operations will be executed:\nplan";
+std::vector<std::vector<std::string>> checks; // the vectors handed to the check step
+bool lastVectorEndsWithNull = false;
+int doits = 0;
+int goodbyes = 0;
+int statusLines = 0;           // status lines the do step sends
+bool holdDoStep = false;       // the do step sends "." until released
+} // namespace stand_in
+
+int gui_zev_install_check(int argc, char** argv, char** text) {
+    stand_in::checks.emplace_back(argv, argv + argc);
+    stand_in::lastVectorEndsWithNull = argv[argc] == nullptr;
+    *text = strdup(stand_in::plan.c_str());
+    return 1;
+}
+
+int gui_zev_install_doit(const char** text) {
+    ++stand_in::doits;
+    for (int i = 0; i < stand_in::statusLines; ++i) {
+        std::string line = "pushing package " + std::to_string(i) + " of " +
+                           std::to_string(stand_in::statusLines) + "\n";
+        status(line.c_str());
+    }
+    while (stand_in::holdDoStep)
+        status(".");
+    *text = "\nCompleted.";
+    return 1;
+}
+
+void gui_zev_goodbye() {
+    ++stand_in::goodbyes;
+}
+
+namespace {
+
+const std::vector<std::string> kItems = {
+    "-Gname:Host name:vm:",       "-GIP:Installation password:hidden-default:1",
+    "-Gkind:Kind:x,y,z:2",        "-LBIN:Binaries:/opt/k/bin:",
+    "-LLIB:Libraries:/opt/k/lib:", "-LDB:Database:/db/a,/db/b:0:",
+    "-Sopt:Start it:1:1",         "-Sfixed:Fixed:1:0",
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The text of a compound string, its separators as line breaks.
+std::string textOf(XmString string) {
+    XmString separator = XmStringSeparatorCreate();
+    Arg args[4];
+    XtSetArg(args[0], XmNincludeStatus, XmINSERT);
+    XtSetArg(args[1], XmNpattern, "\n");
+    XtSetArg(args[2], XmNpatternType, XmCHARSET_TEXT);
+    XtSetArg(args[3], XmNsubstitute, separator);
+    XmParseMapping lineBreak = XmParseMappingCreate(args, 4);
+    XmStringFree(separator);
+    char* text = static_cast<char*>(XmStringUnparse(string, nullptr, XmCHARSET_TEXT,
+                                                    XmCHARSET_TEXT, &lineBreak, 1, XmOUTPUT_ALL));
+    XmParseMappingFree(lineBreak);
+    std::string out = text ? text : "";
+    XtFree(text);
+    return out;
+}
+
+std::string labelOf(Widget w, const char* resource = XmNlabelString) {
+    XmString string = nullptr;
+    XtVaGetValues(w, resource, &string, nullptr);
+    std::string text = textOf(string);
+    XmStringFree(string);
+    return text;
+}
+
+std::string valueOf(Widget w) {
+    char* value = nullptr;
+    XtVaGetValues(w, XmNvalue, &value, nullptr);
+    std::string text = value ? value : "";
+    if (XmIsTextField(w) || XmIsText(w))
+        XtFree(value);
+    return text;
+}
+
+bool viewable(Widget w) {
+    XWindowAttributes a{};
+    return w && XtIsRealized(w) && XGetWindowAttributes(XtDisplay(w), XtWindow(w), &a) &&
+           a.map_state == IsViewable;
+}
+
+std::vector<Widget> childrenOf(Widget w) {
+    WidgetList list = nullptr;
+    Cardinal count = 0;
+    XtVaGetValues(w, XmNchildren, &list, XmNnumChildren, &count, nullptr);
+    return std::vector<Widget>(list, list + count);
+}
+
+// The dialog, built from kItems in this process. Each test starts from empty tables and a new
+// application context.
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SVRINST_REQUIRE_X(true);
+        display = xvfb::XvfbDisplay::shared().name();
+        setenv("DISPLAY", display.c_str(), 1);
+        static bool runtime = (initialiseRuntime(), true); // threads, 64 KiB stacks
+        (void)runtime;
+
+        general = {0, nullptr};
+        locations = {0, nullptr};
+        start_options = {0, nullptr};
+        label_width = 29;
+        kill_server_dialog = 0;
+        status_text = status_dialog = confirm_dialog = nullptr;
+        stand_in::checks.clear();
+        stand_in::doits = stand_in::goodbyes = stand_in::statusLines = 0;
+        stand_in::holdDoStep = false;
+
+        char pattern[] = "/tmp/dialog-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        statusFile = dir + "/status";
+
+        std::vector<std::string> args = {"svrinst_gui"};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int argc = 1;
+        pick_off_X_args(&argc, argv.data());
+        ASSERT_NE(top, nullptr);
+
+        std::vector<std::string> items = {"svrinst_gui"};
+        items.insert(items.end(), kItems.begin(), kItems.end());
+        items.push_back("-f");
+        items.push_back(statusFile);
+        itemStrings = items;
+        for (std::string& item : itemStrings)
+            itemArgv.push_back(item.data());
+        itemArgv.push_back(nullptr);
+        build_server_dialogs(static_cast<int>(itemStrings.size()), itemArgv.data());
+        ASSERT_TRUE(pumpUntil([] { return viewable(Pop) && viewable(top); }));
+        x = connection = XtDisplay(top);
+    }
+
+    void TearDown() override {
+        if (!top)
+            return;
+        pumpUntil([] { return !installation_running(); });
+        set_status_callback(default_status_callback);
+        status_text = status_dialog = confirm_dialog = nullptr;
+        // The context stays (the toolkit keeps it reachable); the windows go.
+        XtDestroyWidget(top);
+        settle();
+        top = nullptr;
+        Pop = nullptr;
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+
+    // Runs the toolkit as its main loop would (work procedures included) until done() holds.
+    static bool pumpUntil(const std::function<bool()>& done, int seconds = 120) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            bool fired = false;
+            XtIntervalId guard = XtAppAddTimeOut(
+                app_context, 20, [](XtPointer f, XtIntervalId*) { *static_cast<bool*>(f) = true; },
+                &fired);
+            XtAppProcessEvent(app_context, XtIMAll);
+            if (!fired)
+                XtRemoveTimeOut(guard);
+        }
+        return true;
+    }
+
+    // Everything the server has sent so far is processed.
+    static void settle() {
+        for (int i = 0; i < 50; ++i) {
+            XSync(connection, False);
+            if (!XtAppPending(app_context))
+                return;
+            while (XtAppPending(app_context))
+                XtAppProcessEvent(app_context, XtIMAll);
+        }
+    }
+
+    // Clicks the middle of a widget or gadget.
+    void click(Widget w) {
+        settle();
+        Dimension width = 0, height = 0;
+        XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
+        Position rootX = 0, rootY = 0;
+        XtTranslateCoords(w, static_cast<Position>(width / 2), static_cast<Position>(height / 2),
+                          &rootX, &rootY);
+        dialogwin::clickAt(x, display, rootX, rootY);
+        settle();
+    }
+
+    void focus(Widget w) {
+        Widget shell = w;
+        while (!XtIsShell(shell))
+            shell = XtParent(shell);
+        dialogwin::focus(display, XtWindow(shell));
+        settle();
+    }
+
+    void type(Widget field, const std::string& text) {
+        focus(field);
+        click(field);
+        dialogwin::keys(display, "End shift+Home BackSpace");
+        dialogwin::run(display, "xdotool type -- '" + text + "'");
+        settle();
+    }
+
+    // Moves a dialog's window off the main window, as an administrator would with a window
+    // manager (without one every window sits at 0,0 and covers the main window's buttons).
+    void moveAway(Widget dialog, int toX = 600, int toY = 400) {
+        Widget shell = dialog;
+        while (!XtIsShell(shell))
+            shell = XtParent(shell);
+        ASSERT_TRUE(pumpUntil([&] { return viewable(shell); }));
+        dialogwin::run(display, "xdotool windowmove --sync " + std::to_string(XtWindow(shell)) +
+                                    " " + std::to_string(toX) + " " + std::to_string(toY));
+        ASSERT_TRUE(pumpUntil([&] { return shell->core.x == toX && shell->core.y == toY; }));
+    }
+
+    static Widget named(Widget root, const char* path) {
+        Widget w = XtNameToWidget(root, path);
+        EXPECT_NE(w, nullptr) << path;
+        return w;
+    }
+    // A direct child by its name (names such as "Help..." hold the path separator).
+    static Widget child(Widget parent, const char* name) {
+        for (Widget w : childrenOf(parent)) {
+            if (std::strcmp(XtName(w), name) == 0)
+                return w;
+        }
+        ADD_FAILURE() << "no child " << name;
+        return nullptr;
+    }
+    static Widget optionsButton() {
+        return child(named(mainPanel(), "OuterGroup.InsertGroup"), "Install Options...");
+    }
+    static Widget mainPanel() { return named(top, "ButtonHolder"); }
+    static Widget optionsPanel() { return named(Pop, "ButtonHolder"); }
+    static Widget field(const FieldList& list, int i) {
+        return static_cast<EntryField*>(list.entries[i].detail)->widget;
+    }
+    static ChoiceField* choiceAt(const FieldList& list, int i) {
+        return static_cast<ChoiceField*>(list.entries[i].detail);
+    }
+
+    // The top-level widget of the newest dialog (a dialog shell's child) with that name.
+    static Widget newestDialog(Widget parent, const char* name) {
+        Widget found = nullptr;
+        for (Cardinal i = 0; i < parent->core.num_popups; ++i) {
+            Widget shell = parent->core.popup_list[i];
+            if (shell->core.being_destroyed)
+                continue;
+            for (Widget child : childrenOf(shell)) {
+                if (std::strcmp(XtName(child), name) == 0)
+                    found = child;
+            }
+        }
+        return found;
+    }
+
+    // Opens the confirmation with "Install" and answers nothing yet.
+    Widget installAndConfirm() {
+        click(named(mainPanel(), "Install"));
+        EXPECT_TRUE(pumpUntil([] { return viewable(confirm_dialog); }));
+        return confirm_dialog;
+    }
+
+    std::vector<std::string> lastVector() const {
+        return stand_in::checks.empty() ? std::vector<std::string>() : stand_in::checks.back();
+    }
+
+    static inline Display* connection = nullptr;
+    std::string display;
+    Display* x = nullptr;
+    std::string dir, statusFile;
+    std::vector<std::string> itemStrings;
+    std::vector<char*> itemArgv;
+};
+
+TEST_F(DialogTest, TheTwoWindowsAsBuilt) {
+    xvfb::saveTestScreenshot(x, XtWindow(top), "main");
+    xvfb::saveTestScreenshot(x, XtWindow(Pop), "options");
+
+    // At start the options dialog is up and the main window waits, greyed.
+    EXPECT_FALSE(XtIsSensitive(top));
+    EXPECT_TRUE(XtIsSensitive(Pop));
+
+    struct Panel {
+        Widget panel;
+        std::vector<std::string> buttons;
+        const char* defaultButton;
+        const char* header;
+    };
+    for (const Panel& p : {Panel{mainPanel(),
+                                 {"Install & Close", "Install", "Reset", "Cancel", "Help..."},
+                                 "Install & Close", main_title},
+                           Panel{optionsPanel(), {"Set", "Cancel", "Help..."}, "Set",
+                                 options_title}}) {
+        SCOPED_TRACE(p.header);
+        std::vector<std::string> buttons;
+        for (Widget child : childrenOf(p.panel)) {
+            if (XtIsManaged(child) && XmIsPushButton(child))
+                buttons.push_back(XtName(child));
+        }
+        EXPECT_EQ(buttons, p.buttons);
+        Widget defaultButton = nullptr;
+        XtVaGetValues(p.panel, XmNdefaultButton, &defaultButton, nullptr);
+        ASSERT_NE(defaultButton, nullptr);
+        EXPECT_STREQ(XtName(defaultButton), p.defaultButton);
+        EXPECT_EQ(labelOf(named(p.panel, "OuterGroup.InsertGroup.frame.rowcol.label")), p.header);
+        EXPECT_EQ(labelOf(p.panel, XmNdialogTitle), "Install Kestal Server");
+    }
+    EXPECT_NE(optionsButton(), nullptr);
+
+    // Rows: labels with colons, value columns at position 40, the hidden entry empty.
+    std::vector<std::string> labels;
+    for (Widget row : childrenOf(named(mainPanel(), "OuterGroup.InsertGroup.VerticalGroup")))
+        labels.push_back(labelOf(named(row, "Label")));
+    EXPECT_EQ(labels, (std::vector<std::string>{"Host name:", "Installation password:", "Kind:"}));
+    int position = 0;
+    XtVaGetValues(field(general, 0), XmNleftPosition, &position, nullptr);
+    EXPECT_EQ(position, 40);
+    EXPECT_EQ(valueOf(field(general, 0)), "vm");
+    Widget hidden = field(general, 1);
+    EXPECT_EQ(XtClass(hidden), invisWidgetClass);
+    EXPECT_STREQ(XtName(hidden), "EncryptedText");
+    int columns = 0;
+    XtVaGetValues(hidden, XmNcolumns, &columns, nullptr);
+    EXPECT_EQ(columns, 27);
+    EXPECT_EQ(valueOf(hidden), "");
+
+    // The choice menus show their defaults, the toggles their states.
+    Widget history = nullptr;
+    XtVaGetValues(choiceAt(general, 2)->option_menu, XmNmenuHistory, &history, nullptr);
+    EXPECT_STREQ(XtName(history), "z");
+    XtVaGetValues(choiceAt(locations, 2)->option_menu, XmNmenuHistory, &history, nullptr);
+    EXPECT_STREQ(XtName(history), "/db/a");
+    EXPECT_EQ(labelOf(named(optionsPanel(), "OuterGroup.InsertGroup.Border.Title")),
+              "Specify Directory Locations:");
+    for (int i = 0; i < 2; ++i) {
+        Widget toggle = start_options.options[i].toggle;
+        EXPECT_TRUE(XmToggleButtonGetState(toggle));
+        EXPECT_EQ(XtIsSensitive(toggle), i == 0);
+    }
+    EXPECT_EQ(labelOf(start_options.options[0].toggle), "Start it");
+}
+
+TEST_F(DialogTest, OptionsDialogClosesBySetCancelOrTheWindowManager) {
+    struct Way {
+        const char* name;
+        std::function<void()> close;
+    };
+    Widget reopen = optionsButton();
+    for (const Way& way : {
+             Way{"Set", [&] { click(named(optionsPanel(), "Set")); }},
+             Way{"Cancel", [&] { click(named(optionsPanel(), "Cancel")); }},
+             Way{"window manager", [&] { dialogwin::closeByWindowManager(x, XtWindow(Pop)); }},
+         }) {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(viewable(Pop));
+        EXPECT_FALSE(XtIsSensitive(top));
+        way.close();
+        EXPECT_TRUE(pumpUntil([] { return !viewable(Pop) && XtIsSensitive(top); }));
+        click(reopen);
+        EXPECT_TRUE(pumpUntil([] { return viewable(Pop); }));
+    }
+}
+
+TEST_F(DialogTest, HelpDialogsShowTheirTexts) {
+    click(named(optionsPanel(), "Set"));
+    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    Widget help = child(mainPanel(), "Help...");
+    click(help);
+    ASSERT_TRUE(pumpUntil([&] { return help->core.num_popups == 1; }));
+    moveAway(help->core.popup_list[0], 250, 320);
+    click(help);
+    ASSERT_TRUE(pumpUntil([&] { return help->core.num_popups == 2; }));
+    for (Cardinal i = 0; i < 2; ++i) {
+        Widget box = childrenOf(help->core.popup_list[i]).at(0);
+        EXPECT_STREQ(XtName(box), "Help");
+        EXPECT_EQ(labelOf(box, XmNmessageString), help_msg);
+        EXPECT_EQ(labelOf(box, XmNdialogTitle), "KAP Server Installation Help");
+        EXPECT_EQ(XmMessageBoxGetChild(box, XmDIALOG_CANCEL_BUTTON), nullptr);
+        EXPECT_EQ(XmMessageBoxGetChild(box, XmDIALOG_HELP_BUTTON), nullptr);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return viewable(childrenOf(help->core.popup_list[1]).at(0)); }));
+    xvfb::saveTestScreenshot(x, XtWindow(help->core.popup_list[1]), "main-help");
+    // OK closes a help dialog.
+    for (int i : {1, 0}) {
+        SCOPED_TRACE(i);
+        Widget box = childrenOf(help->core.popup_list[i]).at(0);
+        click(XmMessageBoxGetChild(box, XmDIALOG_OK_BUTTON));
+        EXPECT_TRUE(pumpUntil([&] { return !viewable(box); }));
+    }
+
+    click(optionsButton());
+    Widget optionsHelp = child(optionsPanel(), "Help...");
+    click(optionsHelp);
+    ASSERT_TRUE(pumpUntil([&] { return optionsHelp->core.num_popups == 1; }));
+    EXPECT_EQ(labelOf(childrenOf(optionsHelp->core.popup_list[0]).at(0), XmNmessageString),
+              help_msg2);
+}
+
+TEST_F(DialogTest, ChangedFieldsGoToTheCheckAndResetRestoresThem) {
+    // A text, a choice and a toggle changed by hand.
+    Widget binaries = field(locations, 0);
+    type(binaries, "/srv/bin");
+    ChoiceField* database = choiceAt(locations, 2);
+    click(database->option_menu);
+    bool posted = pumpUntil([&] { return viewable(database->buttons[1]); }, 5);
+    xvfb::saveTestScreenshot(x, DefaultRootWindow(x), "menu");
+    ASSERT_TRUE(posted);
+    click(database->buttons[1]);
+    ASSERT_TRUE(pumpUntil([&] { return database->current_index == 1; }));
+    click(start_options.options[0].toggle);
+    ASSERT_TRUE(pumpUntil([] { return start_options.options[0].current_state == 0; }));
+    click(named(optionsPanel(), "Set"));
+    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    type(field(general, 1), "pw");
+
+    // The vector: the title, general, locations, toggles, in argument order, then a null.
+    installAndConfirm();
+    EXPECT_EQ(lastVector(),
+              (std::vector<std::string>{"Kestal KAP Server Install", "name=vm", "IP=pw", "kind=z",
+                                        "BIN=/srv/bin", "LIB=/opt/k/lib", "DB=/db/b",
+                                        "opt=FALSE", "fixed=TRUE"}));
+    EXPECT_TRUE(stand_in::lastVectorEndsWithNull);
+    click(XmMessageBoxGetChild(confirm_dialog, XmDIALOG_CANCEL_BUTTON));
+    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+
+    // Reset: every field back to its default; the hidden entry now holds its default.
+    click(named(mainPanel(), "Reset"));
+    EXPECT_EQ(valueOf(binaries), "/opt/k/bin");
+    Widget history = nullptr;
+    XtVaGetValues(database->option_menu, XmNmenuHistory, &history, nullptr);
+    EXPECT_EQ(history, database->buttons[0]);
+    EXPECT_TRUE(XmToggleButtonGetState(start_options.options[0].toggle));
+    installAndConfirm();
+    EXPECT_EQ(lastVector(),
+              (std::vector<std::string>{"Kestal KAP Server Install", "name=vm",
+                                        "IP=hidden-default", "kind=z", "BIN=/opt/k/bin",
+                                        "LIB=/opt/k/lib", "DB=/db/a", "opt=TRUE", "fixed=TRUE"}));
+}
+
+TEST_F(DialogTest, ConfirmationCancelledByButtonOrWindowManager) {
+    click(named(optionsPanel(), "Set"));
+    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    struct Way {
+        const char* name;
+        std::function<void(Widget)> cancel;
+    };
+    int attempts = 0;
+    for (const Way& way : {
+             Way{"Cancel", [&](Widget c) { click(XmMessageBoxGetChild(c, XmDIALOG_CANCEL_BUTTON)); }},
+             Way{"window manager",
+                 [&](Widget c) { dialogwin::closeByWindowManager(x, XtWindow(XtParent(c))); }},
+         }) {
+        SCOPED_TRACE(way.name);
+        stand_in::plan = std::string("plan of attempt ") + way.name;
+        Widget confirmation = installAndConfirm();
+        ++attempts;
+        EXPECT_FALSE(XtIsSensitive(top));
+        EXPECT_EQ(labelOf(confirmation, XmNmessageString), stand_in::plan);
+        EXPECT_EQ(labelOf(confirmation, XmNdialogTitle), "KAP Install");
+        EXPECT_EQ(labelOf(XmMessageBoxGetChild(confirmation, XmDIALOG_OK_BUTTON)),
+                  "Continue Install");
+        EXPECT_EQ(XmMessageBoxGetChild(confirmation, XmDIALOG_HELP_BUTTON), nullptr);
+        // The status file holds the plan and three newlines, replaced at every Install.
+        EXPECT_EQ(slurp(statusFile), stand_in::plan + "\n\n\n");
+        if (attempts == 1)
+            xvfb::saveTestScreenshot(x, XtWindow(XtParent(confirmation)), "confirmation");
+
+        way.cancel(confirmation);
+        EXPECT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+        EXPECT_EQ(stand_in::goodbyes, attempts);
+        EXPECT_EQ(stand_in::doits, 0);
+        EXPECT_EQ(status_dialog, nullptr);
+    }
+}
+
+TEST_F(DialogTest, ContinueRunsTheWorkerWithALiveTranscript) {
+    click(named(optionsPanel(), "Set"));
+    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    stand_in::holdDoStep = true;
+    stand_in::statusLines = 3;
+    Widget confirmation = installAndConfirm();
+    click(XmMessageBoxGetChild(confirmation, XmDIALOG_OK_BUTTON));
+    ASSERT_TRUE(pumpUntil([] { return status_text && viewable(status_dialog); }));
+    Widget dialog = status_dialog;
+
+    // While the do step runs: lines arrive, OK is insensitive, the main window greyed.
+    ASSERT_TRUE(pumpUntil([] { return valueOf(status_text).find("...") != std::string::npos; }));
+    EXPECT_EQ(labelOf(dialog, XmNmessageString), "Installing KAP Server...");
+    EXPECT_FALSE(XtIsSensitive(XmMessageBoxGetChild(dialog, XmDIALOG_OK_BUTTON)));
+    EXPECT_EQ(XmMessageBoxGetChild(dialog, XmDIALOG_CANCEL_BUTTON), nullptr);
+    EXPECT_FALSE(XtIsSensitive(top));
+    EXPECT_TRUE(installation_running());
+    xvfb::saveTestScreenshot(x, XtWindow(XtParent(dialog)), "running");
+
+    stand_in::holdDoStep = false;
+    ASSERT_TRUE(pumpUntil([] { return !installation_running(); }));
+    std::string transcript = valueOf(status_text);
+    EXPECT_EQ(transcript.substr(0, 45), "pushing package 0 of 3\npushing package 1 of 3");
+    EXPECT_EQ(transcript.substr(transcript.size() - 12), ".\nCompleted.");
+    EXPECT_TRUE(XtIsSensitive(XmMessageBoxGetChild(dialog, XmDIALOG_OK_BUTTON)));
+    EXPECT_TRUE(XtIsSensitive(top));
+    EXPECT_EQ(stand_in::doits, 1);
+    EXPECT_EQ(stand_in::goodbyes, 1);
+    settle();
+    xvfb::saveTestScreenshot(x, XtWindow(XtParent(dialog)), "done");
+
+    // A second Install while the finished run's dialog is open: its lines go there; OK on the
+    // old dialog then leaves the newer transcript alone.
+    moveAway(dialog);
+    installAndConfirm();
+    status("a line of the second check\n");
+    EXPECT_NE(valueOf(status_text).find("a line of the second check"), std::string::npos);
+    stand_in::statusLines = 0;
+    click(XmMessageBoxGetChild(confirm_dialog, XmDIALOG_OK_BUTTON));
+    ASSERT_TRUE(pumpUntil([&] { return status_dialog != dialog && !installation_running(); }));
+    Widget second = status_dialog;
+    moveAway(second, 100, 400);
+    click(XmMessageBoxGetChild(dialog, XmDIALOG_OK_BUTTON));
+    ASSERT_TRUE(pumpUntil([&] { return newestDialog(top, "Status") == second; }));
+    EXPECT_EQ(status_text, named(second, "*StatusText"));
+    click(XmMessageBoxGetChild(second, XmDIALOG_OK_BUTTON));
+    ASSERT_TRUE(pumpUntil([] { return status_text == nullptr; }));
+
+    // Lines with no status dialog open go nowhere, and the sender still goes on.
+    status("nobody sees this\n");
+}
+
+// The worker runs the transcript on the 64 KiB stack start-up gives every thread.
+TEST_F(DialogTest, TranscriptOfThousandsOfLinesOnTheWorkersStack) {
+    click(named(optionsPanel(), "Set"));
+    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    stand_in::statusLines = 3000;
+    click(XmMessageBoxGetChild(installAndConfirm(), XmDIALOG_OK_BUTTON));
+    ASSERT_TRUE(pumpUntil([] { return stand_in::doits == 1 && !installation_running(); }, 600));
+    std::string transcript = valueOf(status_text);
+    EXPECT_NE(transcript.find("pushing package 2999 of 3000\n\nCompleted."), std::string::npos);
+    std::printf("deepest stack use of an execution context so far: %ld bytes (scale %ld)\n",
+                substrate::big_stack, substrate::cthread_stack_scale);
+}
+
+} // namespace
