@@ -1,30 +1,16 @@
 // ToolkitArgs.cpp: password arguments masked for the toolkit.
 #include "server/gui/ToolkitArgs.h"
 
+#include "install/PasswordArguments.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-namespace {
-
-const char* const kPasswordPrefixes[] = {"@IP@=", "@RP@=", "IP="};
-
-} // namespace
-
-bool is_password_argument(const char* arg) {
-    if (!arg)
-        return false;
-    for (const char* prefix : kPasswordPrefixes) {
-        if (std::strncmp(arg, prefix, std::strlen(prefix)) == 0)
-            return true;
-    }
-    return false;
-}
-
 char** masked_toolkit_args(int argc, char** argv) {
     auto** view = static_cast<char**>(std::calloc(static_cast<std::size_t>(argc) + 1, sizeof(char*)));
     for (int i = 0; i < argc; ++i) {
-        if (is_password_argument(argv[i])) {
+        if (carriesPassword(argv[i])) {
             std::string masked(argv[i], std::strchr(argv[i], '=') + 1);
             view[i] = strdup((masked + "XxX").c_str());
         } else {

@@ -5,10 +5,8 @@
 // of the vector in which the value of every password argument is masked.
 #pragma once
 
-/// Whether arg sets a password: "@IP@=...", "@RP@=..." or "IP=...".
-bool is_password_argument(const char* arg);
 /// A new vector of argc entries and a null pointer: the entries of argv, except that each
-/// password argument is replaced by a copy that keeps its name and shows "XxX" as the value.
+/// password argument (carriesPassword, install/PasswordArguments.h) is replaced by a copy that keeps its name and shows "XxX" as the value.
 /// The vector and the copies live for the whole run (the toolkit keeps pointers to them).
 char** masked_toolkit_args(int argc, char** argv);
 /// After the toolkit removed its options from `view` (now *argc entries), puts the surviving
