@@ -1,0 +1,282 @@
+// whole_install_test.cpp: whole installations without the dialog, in one process: start-up on
+// the sample media, then check, do and goodbye through the dialog's entry points to a local
+// target twice (the second attempt finds everything installed), then to a test host with the
+// media local, then with the media on another test host. The real engine unpacks the sample
+// packages; registration runs the stand-in tools that the binaries package carries.
+#include "install/Args.h"
+#include "install/HostFailure.h"
+#include "install/HostGroup.h"
+#include "install/HostIdentity.h"
+#include "install/Status.h"
+#include "server/ServerInstall.h"
+#include "server/ServerStartup.h"
+
+#include <gtest/gtest.h>
+
+#include "../install/ConfigTestSupport.h"
+#include "../install/TestHosts.h"
+#include "RegistryReader.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+TESTHOSTS_MAIN()
+
+namespace {
+
+const std::string kSource = SVRINST_SOURCE_DIR;
+const std::string kSample = kSource + "/media/sample";
+const char kInstallPassword[] = "install-key-4711";
+
+std::string str(const Str& s) {
+    return std::string(s.chars(), static_cast<size_t>(s.length()));
+}
+
+bool isFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What each location type of the sample media installs (below its location), with its label.
+struct Portion {
+    const char* type;
+    const char* label;
+    const char* dir; // the location below the target root
+    const char* file;
+};
+const Portion kPortions[] = {
+    {"BIN", "Binaries", "bin", "bin/kestal-info"},
+    {"LIB", "Libraries", "lib", "lib/libkestal.txt"},
+    {"ZEVDB", "Server database", "db", "db/region.tmpl"},
+    {"MAN", "Manual pages", "man", "man1/kestal-info.1"},
+    {"APPD", "X11 app-defaults", "app-defaults", "Install"},
+    {"CAT", "Message catalogs", "msg_cat", "C/kestal.cat"},
+};
+
+std::vector<std::string>& transcript() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+int record(const char* text) {
+    transcript().push_back(text);
+    return 0;
+}
+
+struct Attempt {
+    std::string plan;    // the check's text, as the dialog shows and saves it
+    std::string closing; // the do step's closing text
+    std::string transcript;
+    std::string catalog;   // the platform index's catalog form during the do step
+    std::string variables; // the configuration's text during the do step
+};
+
+class WholeInstallTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousStatus_ = set_status_callback(&record);
+        std::vector<std::string> args = {
+            "svrinst_gui", "-Z",   kSource + "/config/linux.cfg", "-Z", kSample + "/KRX.cfg",
+            "-c",          kSample};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        int count = 0;
+        prepareServerInstall(static_cast<int>(args.size()), argv.data(), &count);
+        ASSERT_TRUE(isFile(kSample + "/install_bundle/bin/linux-x86_64/fpdrive"))
+            << "build the project first: the build puts the engine into the install bundle";
+    }
+    void TearDown() override { set_status_callback(previousStatus_); }
+
+    // The dialog's pairs for a server and a target root; extra goes in front (options).
+    std::vector<std::string> pairs(const std::string& server, const std::string& root,
+                                   std::vector<std::string> extra = {}) {
+        std::vector<std::string> p = std::move(extra);
+        for (const std::string& pair :
+             {"ZEV_NAME=" + server, std::string("RN=kestal-region"), std::string("Port=94"),
+              std::string("IP=") + kInstallPassword, std::string("CreatePaths=1")})
+            p.push_back(pair);
+        for (const Portion& portion : kPortions)
+            p.push_back(std::string(portion.type) + "=" + root + "/" + portion.dir);
+        return p;
+    }
+
+    // One attempt as the dialog makes it: check, do, goodbye.
+    Attempt attempt(std::vector<std::string> vector) {
+        Attempt a;
+        transcript().clear();
+        vector.insert(vector.begin(), "Kestal Server Install");
+        std::vector<char*> argv;
+        for (std::string& word : vector)
+            argv.push_back(&word[0]);
+        argv.push_back(nullptr);
+        char* plan = nullptr;
+        EXPECT_EQ(1, gui_zev_install_check(static_cast<int>(vector.size()), argv.data(), &plan));
+        a.plan = plan ? plan : "";
+        std::free(plan);
+        const char* closing = nullptr;
+        EXPECT_EQ(1, gui_zev_install_doit(&closing));
+        a.closing = closing ? closing : "";
+        a.catalog = str(argInfo.platformIndex.catalog());
+        a.variables = str(argInfo.config.dump());
+        gui_zev_goodbye();
+        EXPECT_EQ(0, hostGroups.entries.length());
+        EXPECT_EQ(0, hostGroups.ops.length());
+        EXPECT_EQ(0, hostFailures.failures.length());
+        for (const std::string& line : transcript())
+            a.transcript += line;
+        return a;
+    }
+
+    // Files and markers of every portion below root.
+    void expectInstalled(const std::string& root) {
+        for (const Portion& p : kPortions) {
+            SCOPED_TRACE(p.type);
+            std::string location = root + "/" + p.dir;
+            EXPECT_TRUE(isFile(location + "/" + p.file));
+            EXPECT_TRUE(isFile(location + "/.installed/KRX_" + p.type));
+        }
+        for (const char* tool : {"nsfind", "objinvoke"})
+            EXPECT_EQ(slurp(kSource + "/tools/" + tool), slurp(root + "/bin/bin/" + tool));
+    }
+
+    // What registration stored in the server database below root, against the attempt.
+    void expectRegistered(const std::string& root, const Attempt& a, const std::string& server,
+                          const std::string& media, int locations) {
+        std::vector<RegistryCall> calls = readRegistry(root + "/db/registry");
+        bool ok = false;
+        EXPECT_EQ(std::vector<std::string>{"3.2.1"},
+                  toolStrings(lastArgument(calls, "1.1.7", "_set_revision"), &ok));
+        EXPECT_EQ("{0}", lastArgument(calls, "1.1.7", "_set_patches"));
+        EXPECT_EQ((std::vector<std::string>{"linux-x86_64", server, media}),
+                  toolStrings(lastArgument(calls, "1.1.7", "_set_media"), &ok));
+        EXPECT_EQ(std::vector<std::string>{a.catalog},
+                  toolStrings(lastArgument(calls, "1.1.7", "_set_catalog"), &ok));
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(std::vector<std::string>{"\n" + a.variables + "\n"},
+                  toolStrings(lastArgument(calls, "1.1.7", "_set_data"), &ok));
+        EXPECT_TRUE(ok);
+        std::vector<ToolToken> list =
+            toolTokens(lastArgument(calls, "1.1.7", "_set_locations"), &ok);
+        ASSERT_GE(list.size(), 2u);
+        EXPECT_EQ((ToolToken{false, std::to_string(locations)}), list[1]);
+        EXPECT_EQ(static_cast<size_t>(3 + locations * 8), list.size());
+        std::vector<ToolToken> names = toolTokens(lastArgument(calls, "1.1.2", "set_values"), &ok);
+        EXPECT_TRUE(ok);
+        ASSERT_GE(names.size(), 6u);
+        EXPECT_EQ((ToolToken{false, "1.1.7"}), names[4]);
+        EXPECT_EQ((ToolToken{true, "Installation"}), names[5]);
+    }
+
+    // No password in the debug log, the plan (the status file's text) or the transcript.
+    void expectNoPassword(const Attempt& a, const std::vector<std::string>& passwords) {
+        std::string log = log_.text();
+        for (const std::string& password : passwords) {
+            SCOPED_TRACE(password);
+            EXPECT_EQ(std::string::npos, log.find(password));
+            EXPECT_EQ(std::string::npos, a.plan.find(password));
+            EXPECT_EQ(std::string::npos, a.transcript.find(password));
+        }
+    }
+
+    TempTree tree_;
+    LogCapture log_;
+    StatusCallback previousStatus_ = nullptr;
+};
+
+TEST_F(WholeInstallTest, LocalTargetTwiceThenTestHosts) {
+    const std::string local = str(localName());
+    const std::string localRoot = tree_ / "local";
+
+    // A confirmation cancelled: goodbye right after the check. The next attempt identifies
+    // and scouts the server afresh.
+    transcript().clear();
+    {
+        std::vector<std::string> vector = pairs(local, localRoot);
+        vector.insert(vector.begin(), "Kestal Server Install");
+        std::vector<char*> argv;
+        for (std::string& word : vector)
+            argv.push_back(&word[0]);
+        argv.push_back(nullptr);
+        char* plan = nullptr;
+        gui_zev_install_check(static_cast<int>(vector.size()), argv.data(), &plan);
+        std::free(plan);
+        EXPECT_EQ(1, hostGroups.entries.length() > 0 ? 1 : 0);
+        gui_zev_goodbye();
+        EXPECT_EQ(0, hostGroups.entries.length());
+    }
+
+    Attempt first = attempt(pairs(local, localRoot));
+    {
+        SCOPED_TRACE("first local attempt");
+        EXPECT_EQ(0u, first.plan.find("\n\nUnless you cancel, the following operations will be "
+                                      "executed:\n"))
+            << first.plan;
+        for (const Portion& p : kPortions)
+            EXPECT_NE(std::string::npos, first.plan.find(std::string(p.label) + " to:\n"))
+                << p.label << "\n"
+                << first.plan;
+        EXPECT_EQ("\nCompleted.", first.closing) << first.transcript;
+        EXPECT_NE(std::string::npos,
+                  first.transcript.find("Registering installation information...finished.\n"))
+            << first.transcript;
+        expectInstalled(localRoot);
+        expectRegistered(localRoot, first, local, kSample, 6);
+        expectNoPassword(first, {kInstallPassword});
+    }
+
+    Attempt second = attempt(pairs(local, localRoot));
+    {
+        SCOPED_TRACE("second local attempt");
+        for (const Portion& p : kPortions)
+            EXPECT_NE(std::string::npos, second.plan.find("   " + local + " already has the " +
+                                                          p.label + " installed"))
+                << p.label << "\n"
+                << second.plan;
+        EXPECT_EQ(std::string::npos, second.plan.find("need to copy")) << second.plan;
+        EXPECT_EQ("\nCompleted.", second.closing) << second.transcript;
+        // The table of installed locations grows over the run.
+        expectRegistered(localRoot, second, local, kSample, 12);
+    }
+
+    TESTHOSTS_REQUIRE();
+    const testhosts::Settings& hosts = testhosts::settings();
+    ASSERT_GE(hosts.names.size(), 2u);
+    const std::string rootPassword = "@RP@=" + hosts.password;
+
+    const std::string remoteRoot = tree_ / "hosta";
+    Attempt remote = attempt(pairs(hosts.names[0], remoteRoot, {}));
+    {
+        SCOPED_TRACE("test host, media local");
+        EXPECT_EQ("\nCompleted.", remote.closing) << remote.plan << remote.transcript;
+        expectInstalled(remoteRoot);
+        expectRegistered(remoteRoot, remote, hosts.names[0], kSample, 18);
+    }
+
+    const std::string farRoot = tree_ / "hosta-far-media";
+    std::vector<std::string> far =
+        pairs(hosts.names[0], farRoot, {"-c", hosts.names[1] + ":" + kSample});
+    far.push_back(rootPassword);
+    Attempt farMedia = attempt(far);
+    {
+        SCOPED_TRACE("test host, media on another test host");
+        EXPECT_EQ(hosts.names[1], str(argInfo.media.host()));
+        EXPECT_EQ("\nCompleted.", farMedia.closing) << farMedia.plan << farMedia.transcript;
+        expectInstalled(farRoot);
+        expectRegistered(farRoot, farMedia, hosts.names[0], kSample, 24);
+        expectNoPassword(farMedia, {kInstallPassword, hosts.password});
+    }
+}
+
+} // namespace
