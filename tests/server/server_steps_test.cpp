@@ -208,4 +208,24 @@ TEST_F(ServerStepsTest, TheRegistrationTraceShowsNoPassword) {
     EXPECT_EQ(std::string::npos, log.find("trace-secret-7")) << log;
 }
 
+TEST_F(ServerStepsTest, ARefusedIndexProductNameRunsNothingAfterIdentification) {
+    // The product name is the prefix of the claim and marker files on the host.
+    argInfo.platformIndex = OperationInfo("K;X:description:Bad product name\n", Str("K;X"));
+    ASSERT_TRUE(argInfo.platformIndex.IsValid());
+    const std::string local = str(localName());
+    std::string plan = check({"ZEV_NAME=" + local, "BIN=/tmp/nowhere/bin"});
+    EXPECT_EQ(0u, plan.find("The following problems were encountered:\n Host " + local + ":\n"))
+        << plan;
+    EXPECT_NE(std::string::npos, plan.find("K;X")) << plan;
+    EXPECT_EQ(plan.size() - std::string(kPlanHeading).size(), plan.find(kPlanHeading)) << plan;
+    EXPECT_EQ(0, hostGroups.entries.length());
+    std::string log = log_.text();
+    EXPECT_NE(std::string::npos, log.find("Not planning for " + local + ": values refused."))
+        << log;
+    size_t refused = log.find("Not planning for");
+    ASSERT_NE(std::string::npos, refused);
+    EXPECT_NE(std::string::npos, log.rfind("BEG_OF_STREAM", refused)); // identification ran
+    EXPECT_EQ(std::string::npos, log.find("BEG_OF_STREAM", refused)) << log.substr(refused);
+}
+
 } // namespace
