@@ -1,0 +1,224 @@
+// whole_install_test.cpp: whole installations through the dialog: the real svrinst_gui program
+// with the real driver steps and engine, on the test's X server, driven with real input.
+//
+// The program runs in a private mount namespace whose /tmp, /usr/local and /var/spool are
+// empty memory file systems, so the debug log, the status file and every location it installs
+// to are its own (seen from here through /proc/<pid>/root) and vanish with it. Needs root (the
+// namespace) and the X prerequisites; under CI=true a missing one fails the test.
+#include "XvfbDisplay.h"
+#include "gui/DialogWindows.h"
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace dialogwin;
+
+const std::string kSource = SVRINST_SOURCE_DIR;
+const std::string kProgram = std::string(SVRINST_BINARY_DIR) + "/server/svrinst_gui";
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string shellWord(const std::string& word) {
+    std::string out = "'";
+    for (char c : word)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// One run of the program in its namespace, and the test's own connection to the display.
+class InstallerRun {
+public:
+    explicit InstallerRun(const std::vector<std::string>& args) {
+        char pattern[] = "/tmp/whole-install-test-XXXXXX";
+        results_ = mkdtemp(pattern) ? pattern : "";
+        std::string command = shellWord(kProgram);
+        for (const std::string& a : args)
+            command += " " + shellWord(a);
+        std::string script = "mount -t tmpfs -o mode=1777 tmpfs /tmp || exit 99\n"
+                             "mount -t tmpfs tmpfs /usr/local || exit 99\n"
+                             "mount -t tmpfs tmpfs /var/spool || exit 99\n";
+        for (const std::string& tree : {kSource, std::string(SVRINST_BINARY_DIR)}) {
+            if (tree.rfind("/tmp/", 0) == 0)
+                script += "echo 'the source and build trees must lie outside /tmp'; exit 98\n";
+        }
+        script += command + " >" + results_ + "/out 2>" + results_ + "/err </dev/null &\n" +
+                  "echo $! >" + results_ + "/pid.tmp && mv " + results_ + "/pid.tmp " +
+                  results_ + "/pid\nwait $!\necho $? >" + results_ + "/status\n";
+        const std::string& name = xvfb::XvfbDisplay::shared().name();
+        child_.reset(new xvfb::ChildProcess(
+            name, {"unshare", "-m", "--propagation", "private", "sh", "-c", script}));
+        display = openDisplay(name);
+        displayName = name;
+        waitFor([this] { return exists(results_ + "/pid") || child_->finished(); });
+        pid_ = std::atoi(slurp(results_ + "/pid").c_str());
+    }
+    ~InstallerRun() {
+        if (display)
+            XCloseDisplay(display);
+        if (pid_ > 0 && !child_->finished())
+            kill(pid_, SIGKILL);
+        child_.reset();
+        std::system(("rm -rf " + shellWord(results_)).c_str());
+    }
+
+    // A file as the program sees it.
+    std::string inside(const std::string& path) const {
+        return "/proc/" + std::to_string(pid_) + "/root" + path;
+    }
+    std::string debugLog() const { return slurp(inside("/tmp/kestal.sinstall")); }
+    std::string err() const { return slurp(results_ + "/err"); }
+    bool ended() { return child_->finished(); }
+    int status() const { return std::atoi(slurp(results_ + "/status").c_str()); }
+
+    Display* display = nullptr;
+    std::string displayName;
+
+private:
+    std::string results_;
+    std::unique_ptr<xvfb::ChildProcess> child_;
+    int pid_ = 0;
+};
+
+#define REQUIRE_ROOT_AND_X()                                                                       \
+    do {                                                                                           \
+        if (geteuid() != 0) {                                                                      \
+            if (inCI())                                                                            \
+                FAIL() << "whole installations need root (a private mount namespace) in CI";      \
+            GTEST_SKIP() << "needs root for a private mount namespace";                            \
+        }                                                                                          \
+        SVRINST_REQUIRE_X(true);                                                                   \
+    } while (0)
+
+// The options dialog's "Set", then the main window's button.
+void pressMain(InstallerRun& run, MainButton button) {
+    Display* d = run.display;
+    if (Window options = optionsWindow(d)) {
+        click(d, run.displayName, panelButton(d, options, SET));
+        waitFor([d] { return !optionsWindow(d); });
+    }
+    click(d, run.displayName, panelButton(d, mainWindow(d), button));
+}
+
+// The message dialog on top ("KAP Install": the confirmation or the status dialog) answered
+// with a key: Return continues, Escape cancels.
+void answer(InstallerRun& run, const char* key) {
+    Window dialog = messageWindow(run.display);
+    focus(run.displayName, dialog);
+    keys(run.displayName, key);
+}
+
+// The whole transcript of the status dialog, selected by real input and read as PRIMARY.
+std::string transcript(InstallerRun& run) {
+    Display* d = run.display;
+    Window dialog = messageWindow(d);
+    // The scrolled text is the status dialog's only window-owning child; the text is the first
+    // child of its scrolled window.
+    Window text = descendant(d, dialog, {0, 0, 0});
+    focus(run.displayName, dialog);
+    click(d, run.displayName, text);
+    keys(run.displayName, "ctrl+slash");
+    return primarySelection(d);
+}
+
+TEST(WholeInstallTest, InstallThroughTheDialogThenAgainThenCancel) {
+    REQUIRE_ROOT_AND_X();
+    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSource + "/media/sample"});
+    Display* d = run.display;
+    ASSERT_TRUE(waitFor([&] { return optionsWindow(d) || run.ended(); })) << run.err();
+    ASSERT_FALSE(run.ended()) << run.err();
+
+    // A location changed through the options dialog.
+    Window options = optionsWindow(d);
+    replaceText(d, run.displayName, options, locationField(d, options, 0), "/tmp/inst/bin");
+    xvfb::saveTestScreenshot(d, options, "options");
+
+    // Install: the plan is shown and written to the status file.
+    pressMain(run, INSTALL);
+    ASSERT_TRUE(waitFor([&] { return messageWindow(d) != 0; })) << run.err();
+    std::string plan = slurp(run.inside("/tmp/kestal.sinstall.status"));
+    EXPECT_NE(plan.find("Unless you cancel, the following operations will be executed:"),
+              std::string::npos)
+        << plan;
+    EXPECT_NE(plan.find("/tmp/inst/bin"), std::string::npos) << plan;
+    EXPECT_EQ(plan.substr(plan.size() - 3), "\n\n\n");
+    xvfb::saveTestScreenshot(d, messageWindow(d), "plan");
+
+    // Continue Install: the transcript runs to its closing line, the files are on disk.
+    answer(run, "Return");
+    ASSERT_TRUE(waitFor([&] {
+        return run.debugLog().find("leaving zev gui doit.") != std::string::npos &&
+               run.debugLog().find("Exiting goodbye") != std::string::npos;
+    }))
+        << run.err();
+    std::string lines = transcript(run);
+    xvfb::saveTestScreenshot(d, messageWindow(d), "transcript");
+    ASSERT_GE(lines.size(), 11u) << lines;
+    EXPECT_EQ(lines.substr(lines.size() - 11), "\nCompleted.") << lines;
+    EXPECT_TRUE(exists(run.inside("/tmp/inst/bin/kestal-info")));
+    EXPECT_TRUE(exists(run.inside("/usr/local/kestal/lib/libkestal.txt")));
+    EXPECT_TRUE(exists(run.inside("/tmp/inst/bin/.installed")));
+    keys(run.displayName, "KP_Enter"); // the status dialog's OK
+    ASSERT_TRUE(waitFor([&] { return messageWindow(d) == 0; }));
+
+    // A second Install finds everything in place.
+    click(d, run.displayName, panelButton(d, mainWindow(d), INSTALL));
+    ASSERT_TRUE(waitFor([&] { return messageWindow(d) != 0; }));
+    plan = slurp(run.inside("/tmp/kestal.sinstall.status"));
+    EXPECT_NE(plan.find("already has"), std::string::npos) << plan;
+    EXPECT_NE(plan.find("installed"), std::string::npos) << plan;
+    xvfb::saveTestScreenshot(d, messageWindow(d), "second-plan");
+    answer(run, "Escape");
+    ASSERT_TRUE(waitFor([&] { return messageWindow(d) == 0; }));
+
+    // Cancel ends the program with status 0.
+    click(d, run.displayName, panelButton(d, mainWindow(d), CANCEL));
+    ASSERT_TRUE(waitFor([&] { return run.ended(); }));
+    EXPECT_EQ(run.status(), 0) << run.err();
+}
+
+// "Install & Close" stays in force for the run, even after its own confirmation was
+// cancelled: the OK of the next installation's status dialog ends the program with status 0.
+TEST(WholeInstallTest, InstallAndCloseEndsTheProgramAtTheStatusDialogsOk) {
+    REQUIRE_ROOT_AND_X();
+    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSource + "/media/sample"});
+    Display* d = run.display;
+    ASSERT_TRUE(waitFor([&] { return optionsWindow(d) || run.ended(); })) << run.err();
+
+    pressMain(run, INSTALL_CLOSE);
+    ASSERT_TRUE(waitFor([&] { return messageWindow(d) != 0; })) << run.err();
+    answer(run, "Escape");
+    ASSERT_TRUE(waitFor([&] { return messageWindow(d) == 0; }));
+
+    click(d, run.displayName, panelButton(d, mainWindow(d), INSTALL));
+    ASSERT_TRUE(waitFor([&] { return messageWindow(d) != 0; }));
+    answer(run, "Return");
+    ASSERT_TRUE(waitFor([&] {
+        return run.debugLog().find("Exiting goodbye", run.debugLog().find("leaving zev gui")) !=
+               std::string::npos;
+    }))
+        << run.err();
+    std::string lines = transcript(run);
+    EXPECT_NE(lines.find("\nCompleted"), std::string::npos) << lines;
+    EXPECT_FALSE(run.ended());
+    keys(run.displayName, "KP_Enter");
+    ASSERT_TRUE(waitFor([&] { return run.ended(); }));
+    EXPECT_EQ(run.status(), 0) << run.err();
+}
+
+} // namespace
