@@ -9,6 +9,7 @@
 #include "gui/DialogWindows.h"
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -45,8 +46,11 @@ bool exists(const std::string& path) {
 class InstallerRun {
 public:
     explicit InstallerRun(const std::vector<std::string>& args) {
-        char pattern[] = "/tmp/whole-install-test-XXXXXX";
-        results_ = mkdtemp(pattern) ? pattern : "";
+        // The results go in the build tree, which stays visible inside the namespace.
+        std::string pattern = std::string(SVRINST_BINARY_DIR) + "/whole-install-test-XXXXXX";
+        std::vector<char> dir(pattern.begin(), pattern.end());
+        dir.push_back('\0');
+        results_ = mkdtemp(dir.data()) ? dir.data() : "";
         std::string command = shellWord(kProgram);
         for (const std::string& a : args)
             command += " " + shellWord(a);
@@ -136,7 +140,7 @@ std::string transcript(InstallerRun& run) {
     return primarySelection(d);
 }
 
-TEST(WholeInstallTest, InstallThroughTheDialogThenAgainThenCancel) {
+TEST(DialogInstallTest, InstallThroughTheDialogThenAgainThenCancel) {
     REQUIRE_ROOT_AND_X();
     InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSource + "/media/sample"});
     Display* d = run.display;
@@ -170,9 +174,10 @@ TEST(WholeInstallTest, InstallThroughTheDialogThenAgainThenCancel) {
     xvfb::saveTestScreenshot(d, messageWindow(d), "transcript");
     ASSERT_GE(lines.size(), 11u) << lines;
     EXPECT_EQ(lines.substr(lines.size() - 11), "\nCompleted.") << lines;
-    EXPECT_TRUE(exists(run.inside("/tmp/inst/bin/kestal-info")));
-    EXPECT_TRUE(exists(run.inside("/usr/local/kestal/lib/libkestal.txt")));
-    EXPECT_TRUE(exists(run.inside("/tmp/inst/bin/.installed")));
+    EXPECT_TRUE(exists(run.inside("/tmp/inst/bin/bin/kestal-info")));
+    EXPECT_TRUE(exists(run.inside("/tmp/inst/bin/.installed/KRX_BIN")));
+    EXPECT_TRUE(exists(run.inside("/usr/local/kestal/lib/lib/libkestal.txt")));
+    EXPECT_TRUE(exists(run.inside("/var/spool/kestal/db/db/region.tmpl")));
     keys(run.displayName, "KP_Enter"); // the status dialog's OK
     ASSERT_TRUE(waitFor([&] { return messageWindow(d) == 0; }));
 
@@ -194,7 +199,7 @@ TEST(WholeInstallTest, InstallThroughTheDialogThenAgainThenCancel) {
 
 // "Install & Close" stays in force for the run, even after its own confirmation was
 // cancelled: the OK of the next installation's status dialog ends the program with status 0.
-TEST(WholeInstallTest, InstallAndCloseEndsTheProgramAtTheStatusDialogsOk) {
+TEST(DialogInstallTest, InstallAndCloseEndsTheProgramAtTheStatusDialogsOk) {
     REQUIRE_ROOT_AND_X();
     InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSource + "/media/sample"});
     Display* d = run.display;
