@@ -4,6 +4,7 @@
 #include "install/Args.h"
 
 #include "install/ConfigData.h"
+#include "install/ConfigFileCheck.h"
 #include "install/DebugLog.h"
 #include "install/HostFailure.h"
 #include "install/PasswordArguments.h"
@@ -46,25 +47,6 @@ Str nameBeforeSeparator(const char* text, char sep) {
     if (at < 0 || at + 1 >= whole.length())
         return whole;
     return Str(whole.before(at));
-}
-
-// Whether the configuration file named with -z or -Z is to be read: false, without a word,
-// for an empty name; false, reported in the debug log and on standard error, when the file
-// does not open for reading or is a directory.
-bool readableConfigFile(const char* name) {
-    if (name[0] == '\0')
-        return false;
-    struct stat st;
-    FILE* f = nullptr;
-    if (stat(name, &st) == 0 && !S_ISDIR(st.st_mode))
-        f = std::fopen(name, "r");
-    if (!f) {
-        dbFile << "can't open configuration file `" << name << "'" << std::endl;
-        std::fprintf(stderr, "can't open configuration file `%s'\n", name);
-        return false;
-    }
-    std::fclose(f);
-    return true;
 }
 
 // Reads the index named with -i or -Q; raises entry-not-found when it is not valid.

@@ -3,6 +3,7 @@
 // The dialog hands the parser its title followed by name=value pairs, so in this program
 // the options are never seen; they are the command-line twin's, kept for its users.
 #include "install/Args.h"
+#include "install/ConfigFileCheck.h"
 #include "install/DebugLog.h"
 #include "install/InstallType.h"
 #include "server/ServerCheck.h"
@@ -41,25 +42,6 @@ namespace {
 // Leading '+': scanning stops at the first argument that is not an option, so the
 // name=value pairs keep their order for ProcessRest.
 const char kCheckOptions[] = "+a:c:di:IPp:yz:Z:";
-
-// Whether the configuration file named with -z can replace the configuration: an empty
-// name is skipped without a word; a file that does not open for reading (or a directory)
-// is reported and the configuration is kept, instead of being replaced by an empty store.
-bool readableConfigFile(const char* name) {
-    if (name[0] == '\0')
-        return false;
-    struct stat st;
-    FILE* f = nullptr;
-    if (stat(name, &st) == 0 && !S_ISDIR(st.st_mode))
-        f = std::fopen(name, "r");
-    if (!f) {
-        dbFile << "can't open configuration file `" << name << "'" << std::endl;
-        std::fprintf(stderr, "can't open configuration file `%s'\n", name);
-        return false;
-    }
-    std::fclose(f);
-    return true;
-}
 
 // -i NAME[:TEXT]: the index replaces the platform index, or the program ends (status 2).
 void readPlatformIndex(const char* text) {
