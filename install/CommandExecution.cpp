@@ -55,6 +55,7 @@ CommandPump makePump() {
         status(".");
         mySleep(1);
     });
+    pump.setPassHook(pollPassHook);
     return pump;
 }
 
@@ -278,3 +279,4 @@ void installBrokenPipeHandler() {
 }
 
 __attribute__((weak)) void mySleep(int) {}
+__attribute__((weak)) void pollPassHook() {}

@@ -46,4 +46,9 @@ void forgetRemoteInputHandle(const InstallHost* host);
 // unless the dialog provides one.
 void mySleep(int seconds);
 
+// Called between two passes of a polled read (at least every 100 ms or so while a command is
+// polled), where the caller's thread may hand over to other cooperative threads. Empty unless
+// the dialog provides one.
+void pollPassHook();
+
 #endif

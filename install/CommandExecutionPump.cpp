@@ -149,6 +149,8 @@ void CommandPump::run(const CommandDescriptors& fds, InputFeed& feed, std::strin
                 if (tick_)
                     tick_();
             }
+            if (pass_)
+                pass_();
         }
     }
 

@@ -59,6 +59,9 @@ public:
     // Polled mode: poll() waits at most about 100 ms per pass and `tick` runs about once a
     // second of the clock; otherwise poll() waits until a descriptor is ready.
     void setPolled(bool polled, Tick tick);
+    // Polled mode: `pass` runs after every pass that leaves the command unfinished (a point
+    // where the caller may hand the processor to other cooperative threads).
+    void setPassHook(Tick pass) { pass_ = std::move(pass); }
     void setClock(Clock clock) { clock_ = std::move(clock); }
 
     // Runs until the input is done and both output and error have ended. Appends what the
@@ -69,6 +72,7 @@ private:
     std::ostream& log_;
     bool polled_ = false;
     Tick tick_;
+    Tick pass_;
     Clock clock_;
 };
 

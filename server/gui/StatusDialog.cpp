@@ -5,8 +5,8 @@
 // end of continue_install_cb, at every firing of the 2000 ms timer while the do step runs, and,
 // while a worker is alive, whenever the toolkit has no events waiting (a work procedure), so
 // the installation runs as fast as its commands allow and the window is still repainted and
-// answers between two status lines. The worker yields after every status line it appends (and
-// the engine's polled reads between their passes).
+// answers between two status lines. The worker yields after every status line it appends, and
+// the engine's polled reads (file-package unpacks) between their passes (pollPassHook).
 #include "server/gui/StatusDialog.h"
 
 #include "install/DebugLog.h"
@@ -247,3 +247,7 @@ bool installation_running() {
 }
 
 void mySleep(int) {}
+
+void pollPassHook() {
+    substrate::pthread_yield(nullptr);
+}

@@ -40,3 +40,5 @@ void status_ok_cb(Widget, XtPointer, XtPointer); // client data: the status dial
 bool installation_running();
 /// The engine's sleep hook: nothing in this program.
 void mySleep(int seconds);
+/// The engine's hook between two passes of a polled read: yields to the other thread.
+void pollPassHook();

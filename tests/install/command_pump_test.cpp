@@ -115,12 +115,16 @@ TEST_F(CommandPumpTest, PolledModeTicksAboutOnceASecondOfTheClock) {
         return readings * 0.25;
     });
     pump.setPolled(true, [&] { ++ticks; });
+    int passes = 0;
+    pump.setPassHook([&] { ++passes; });
     std::string out, err;
     pump.run(fds, none, out, err);
     reapChild(child);
     ASSERT_GE(readings, 12);
     // One tick per second of the clock, that is per four passes, never one per pass.
     EXPECT_EQ((readings - 1) / 4, ticks);
+    // The hand-over point after every pass that leaves the command running.
+    EXPECT_EQ(readings - 1, passes);
 }
 
 struct StreamMarksCase {
