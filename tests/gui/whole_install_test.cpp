@@ -54,13 +54,19 @@ public:
         std::string command = shellWord(kProgram);
         for (const std::string& a : args)
             command += " " + shellWord(a);
-        std::string script = "mount -t tmpfs -o mode=1777 tmpfs /tmp || exit 99\n"
-                             "mount -t tmpfs tmpfs /usr/local || exit 99\n"
-                             "mount -t tmpfs tmpfs /var/spool || exit 99\n";
+        // A fresh, empty /tmp. The checkout and the build tree may themselves lie under /tmp (a
+        // clone made there): they are bound back in at their own paths, through a view of the
+        // machine's /tmp kept on /mnt.
+        std::string script = "mount --bind /tmp /mnt || exit 99\n"
+                             "mount -t tmpfs -o mode=1777 tmpfs /tmp || exit 99\n";
         for (const std::string& tree : {kSource, std::string(SVRINST_BINARY_DIR)}) {
-            if (tree.rfind("/tmp/", 0) == 0)
-                script += "echo 'the source and build trees must lie outside /tmp'; exit 98\n";
+            if (tree.rfind("/tmp/", 0) != 0)
+                continue;
+            script += "mkdir -p " + shellWord(tree) + " && mount --bind " +
+                      shellWord("/mnt/" + tree.substr(5)) + " " + shellWord(tree) + " || exit 99\n";
         }
+        script += "mount -t tmpfs tmpfs /usr/local || exit 99\n"
+                  "mount -t tmpfs tmpfs /var/spool || exit 99\n";
         script += command + " >" + results_ + "/out 2>" + results_ + "/err </dev/null &\n" +
                   "echo $! >" + results_ + "/pid.tmp && mv " + results_ + "/pid.tmp " +
                   results_ + "/pid\nwait $!\necho $? >" + results_ + "/status\n";
