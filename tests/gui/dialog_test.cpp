@@ -322,7 +322,13 @@ protected:
 };
 
 TEST_F(DialogTest, TheTwoWindowsAsBuilt) {
+    // Without a window manager both windows sit at 0,0: the main window is raised for its
+    // picture (an obscured window reads back black), then the options dialog again.
+    XRaiseWindow(XtDisplay(top), XtWindow(top));
+    settle();
     xvfb::saveTestScreenshot(x, XtWindow(top), "main");
+    XRaiseWindow(XtDisplay(Pop), XtWindow(Pop));
+    settle();
     xvfb::saveTestScreenshot(x, XtWindow(Pop), "options");
 
     // At start the options dialog is up and the main window waits, greyed.

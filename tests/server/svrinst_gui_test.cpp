@@ -16,7 +16,9 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -192,8 +194,15 @@ TEST(SvrinstGuiTest, ReadsTheSampleMediaAndBuildsTheItemVector) {
             title = name;
             XFree(name);
         }
-        xvfb::saveTestScreenshot(d, main, "main");
-        xvfb::saveTestScreenshot(d, dialogwin::optionsWindow(d), "options");
+        // Both windows sit at 0,0 without a window manager, and an obscured window reads
+        // back black: each is raised, and given a moment to repaint, for its picture.
+        Window options = dialogwin::optionsWindow(d);
+        for (auto [window, what] : {std::pair<Window, const char*>{main, "main"}, {options, "options"}}) {
+            XRaiseWindow(d, window);
+            XSync(d, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            xvfb::saveTestScreenshot(d, window, what);
+        }
     };
     Outcome o = launch(l);
     EXPECT_TRUE(o.dialogShown);
