@@ -6,6 +6,7 @@
 #include "install/ConfigData.h"
 #include "install/DebugLog.h"
 #include "install/OutsideValues.h"
+#include "install/OwnFile.h"
 #include "platform/krx.h"
 #include "server/SavedArgs.h"
 #include "substrate/threads/posix_threads.h"
@@ -61,26 +62,9 @@ void refuseUnlessRoot() {
 }
 
 bool openDebugLogAt(const char* path) {
-    // O_NONBLOCK keeps a FIFO planted at the path from stalling the start-up.
-    int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0664);
-    if (fd < 0) {
-        goOnWithoutLog(path, std::strerror(errno));
-        return false;
-    }
-    struct stat st;
     const char* refusal = nullptr;
-    if (fstat(fd, &st) != 0)
-        refusal = std::strerror(errno);
-    else if (!S_ISREG(st.st_mode))
-        refusal = "not a regular file";
-    else if (st.st_uid != geteuid())
-        refusal = "owned by another user";
-    else if (st.st_nlink != 1)
-        refusal = "the file has further links";
-    else if (fcntl(fd, F_SETFL, 0) != 0 || ftruncate(fd, 0) != 0)
-        refusal = std::strerror(errno);
-    if (refusal) {
-        close(fd);
+    int fd = openOwnFileTruncated(path, &refusal);
+    if (fd < 0) {
         goOnWithoutLog(path, refusal);
         return false;
     }

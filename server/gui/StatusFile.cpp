@@ -2,6 +2,7 @@
 #include "server/gui/StatusFile.h"
 
 #include "install/DebugLog.h"
+#include "install/OwnFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -35,26 +36,10 @@ bool writeAll(int fd, const char* data, std::size_t length) {
 } // namespace
 
 bool write_status_file(const char* path, const char* text) {
-    // O_NONBLOCK keeps a FIFO planted at the path from stalling the dialog.
-    int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0664);
-    if (fd < 0)
-        return refuse(path, std::strerror(errno));
-    struct stat st;
     const char* refusal = nullptr;
-    if (fstat(fd, &st) != 0)
-        refusal = std::strerror(errno);
-    else if (!S_ISREG(st.st_mode))
-        refusal = "not a regular file";
-    else if (st.st_uid != geteuid())
-        refusal = "owned by another user";
-    else if (st.st_nlink != 1)
-        refusal = "the file has further links";
-    else if (fcntl(fd, F_SETFL, 0) != 0 || ftruncate(fd, 0) != 0)
-        refusal = std::strerror(errno);
-    if (refusal) {
-        close(fd);
+    int fd = openOwnFileTruncated(path, &refusal);
+    if (fd < 0)
         return refuse(path, refusal);
-    }
     std::string contents = std::string(text ? text : "") + "\n\n\n";
     bool written = writeAll(fd, contents.data(), contents.size());
     int error = errno;
