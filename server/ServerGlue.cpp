@@ -4,6 +4,8 @@
 #include "install/Args.h"
 #include "install/DebugLog.h"
 #include "install/FilePackPush.h"
+#include "install/HostFailure.h"
+#include "install/HostGroup.h"
 #include "server/GuiArgsLog.h"
 #include "server/SavedArgs.h"
 #include "server/ServerInstall.h"
@@ -32,11 +34,21 @@ int gui_zev_install_check(int argc, char** argv, char** text) {
     return 1;
 }
 
+bool gui_zev_check_failed() {
+    // A missing server name is written into the plan text, not filed as a failure.
+    bool failed = !hostFailures.failures.empty() || argInfo.host.empty();
+    for (int e = 0; e < hostGroups.entries.length(); ++e) {
+        if (!hostGroups.entries[e].opIndices.empty())
+            return false;
+    }
+    return failed;
+}
+
 int gui_zev_install_doit(const char** text) {
     t.start();
     t.report("starting zev gui doit.");
     int succeeded = zev_install_doit();
-    *text = succeeded ? "\nCompleted." : "\nCompleted with errors.";
+    *text = succeeded ? kClosingText : kClosingWithErrorsText;
     t.stop();
     t.report("leaving zev gui doit.");
     return 1;

@@ -4,6 +4,10 @@
 
 #include <ostream>
 
+/// The closing lines of a run's transcript.
+inline constexpr char kClosingText[] = "\nCompleted.";
+inline constexpr char kClosingWithErrorsText[] = "\nCompleted with errors.";
+
 /// The check step: applies the arguments, identifies the server host, plans, and writes the
 /// failures and the plan to out.
 void zev_install_check(int argc, char** argv, std::ostream& out);
@@ -17,8 +21,13 @@ void zev_goodbye();
 /// null pointer) and stores the check's text, which the caller frees with free(), in *text.
 /// Returns 1.
 int gui_zev_install_check(int argc, char** argv, char** text);
+/// Whether the last check step (gui_zev_install_check) filed failures, or found no server
+/// name, and planned no operation: a plan that cannot be carried out. Read it before the
+/// goodbye step, which forgets the failures and the plan.
+bool gui_zev_check_failed();
 /// Runs the do step and stores the closing line of the transcript (a constant text the
-/// caller must not free) in *text. Returns 1.
+/// caller must not free) in *text: kClosingText, or kClosingWithErrorsText when a push, a
+/// script or the registration failed. Returns 1.
 int gui_zev_install_doit(const char** text);
 /// Runs the goodbye step and restores the argument state that start-up left.
 void gui_zev_goodbye();

@@ -3,6 +3,7 @@
 // with the widgets.
 #include "server/gui/DialogItems.h"
 
+#include "install/PasswordArguments.h"
 #include "platform/Memory.h"
 #include "server/ServerInstall.h"
 #include "server/gui/ServerDialog.h"
@@ -100,9 +101,32 @@ void do_install() {
 
     char* text = nullptr;
     gui_zev_install_check(count, vector, &text);
+    wipe_password_arguments(count, vector);
+    bool runnable = !gui_zev_check_failed();
     write_status_file(status_file_name, text);
-    display_confirm_dialog(top, text);
+    display_confirm_dialog(top, text, runnable);
     std::free(text); // the confirmation holds its own copy
+}
+
+void wipe_password_arguments(int count, char** vector) {
+    for (int i = 0; i < count; ++i) {
+        char* equals = carriesPassword(vector[i]) ? std::strchr(vector[i], '=') : nullptr;
+        if (equals)
+            explicit_bzero(equals + 1, std::strlen(equals + 1));
+    }
+}
+
+void wipe_hidden_entries() {
+    for (const FieldList* list : {&general, &locations}) {
+        for (int i = 0; i < list->count; ++i) {
+            if (list->entries[i].kind != FIELD_TEXT)
+                continue;
+            auto* text = static_cast<EntryField*>(list->entries[i].detail);
+            if (text->hidden == 1 && text->widget)
+                XtVaSetValues(text->widget, XmNvalue, "", nullptr);
+        }
+    }
+    forget_options();
 }
 
 void reset_grouped_fields(int count, FieldEntry* entries) {
@@ -153,14 +177,17 @@ void reset_cb(Widget, XtPointer, XtPointer) {
 void install_options_cb(Widget, XtPointer, XtPointer) {
     XtPopup(Pop, XtGrabNone);
     XtSetSensitive(top, False);
+    remember_options();
 }
 
 void options_set_cb(Widget, XtPointer, XtPointer) {
+    forget_options();
     XtPopdown(Pop);
     XtSetSensitive(top, True);
 }
 
 void options_cancel_cb(Widget w, XtPointer client, XtPointer call) {
+    restore_options();
     options_set_cb(w, client, call);
 }
 
@@ -187,4 +214,10 @@ void start_option_cb(Widget w, XtPointer client, XtPointer) {
 
 void install_gui_die() {
     die(top, app_context);
+}
+
+void main_window_close_cb(Widget w, XtPointer client, XtPointer call) {
+    if (installation_running() || confirmation_waiting())
+        return;
+    cancel_cb(w, client, call);
 }

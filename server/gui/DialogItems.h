@@ -104,7 +104,22 @@ int gather_data(char** out);
 char** build_install_vector(int* count);
 /// One installation attempt: the check step with the dialog's values, the plan written to the
 /// status file, then the confirmation. The main window stays insensitive until it is answered.
+/// The attempt's copies of the passwords are wiped as soon as the check step has them.
 void do_install();
+/// Overwrites with zeros the value of every password assignment ("IP=...") among
+/// vector[0] .. vector[count - 1]; the names stay.
+void wipe_password_arguments(int count, char** vector);
+/// Empties every hidden entry, which wipes what was typed there.
+void wipe_hidden_entries();
+
+/// The values of the options dialog (location fields, their choices and the toggles) as it
+/// shows them now, to be put back by its Cancel. A new snapshot replaces the last one.
+void remember_options();
+/// Puts the snapshot's values back into the fields and tables, then forgets it. Nothing
+/// happens without a snapshot.
+void restore_options();
+/// Drops the snapshot, wiping its copies of the texts.
+void forget_options();
 
 /// Text entries and choice menus back to their defaults.
 void reset_grouped_fields(int count, FieldEntry* entries);
@@ -118,9 +133,12 @@ void cancel_cb(Widget, XtPointer, XtPointer);        // main dialog's "Cancel": 
 void reset_cb(Widget, XtPointer, XtPointer);         // "Reset": every field to its default
 void install_options_cb(Widget, XtPointer, XtPointer); // pops up the options dialog
 void options_set_cb(Widget, XtPointer, XtPointer);     // pops it down, main window sensitive
-void options_cancel_cb(Widget, XtPointer, XtPointer);  // the same as "Set"
+void options_cancel_cb(Widget, XtPointer, XtPointer);  // values as opened, then as "Set"
 void options_popdown_cb(Widget, XtPointer, XtPointer); // main window sensitive
 void general_choice_cb(Widget, XtPointer, XtPointer);  // client data: the choice's index
 void locations_choice_cb(Widget, XtPointer, XtPointer); // client data: the choice's index
 void start_option_cb(Widget, XtPointer, XtPointer);     // client data: the option's index
 void install_gui_die();
+/// The window manager's close of the main window: Cancel, unless an installation runs or a
+/// confirmation waits, when it is ignored.
+void main_window_close_cb(Widget, XtPointer, XtPointer);

@@ -14,6 +14,7 @@
 #include <Xm/Frame.h>
 #include <Xm/Label.h>
 #include <Xm/MessageB.h>
+#include <Xm/Protocols.h>
 #include <Xm/RowColumn.h>
 #include <Xm/Separator.h>
 
@@ -123,8 +124,9 @@ void pick_off_X_args(int* argc, char** argv) {
     view = masked_toolkit_args(originalCount, argv);
     std::vector<char*> before(view, view + originalCount);
 
+    // The window manager's close is answered by main_window_close_cb (build_server_dialogs).
     Arg args[1];
-    XtSetArg(args[0], XmNdeleteResponse, XmUNMAP);
+    XtSetArg(args[0], XmNdeleteResponse, XmDO_NOTHING);
     top = XtOpenApplication(&app_context, "Install", toolkitOptions,
                             XtNumber(toolkitOptions), argc,
                             view, fallbackResources, applicationShellWidgetClass, args, 1);
@@ -270,8 +272,13 @@ void build_server_dialogs(int argc, char** argv) {
     XtManageChild(main.panel);
     XtManageChild(options.panel);
 
+    XmAddWMProtocolCallback(
+        top, XmInternAtom(XtDisplay(top), const_cast<char*>("WM_DELETE_WINDOW"), False),
+        main_window_close_cb, nullptr);
+
     XtRealizeWidget(top);
     XtPopup(Pop, XtGrabNone);
+    remember_options();
     XtSetSensitive(top, False);
 }
 
@@ -281,10 +288,13 @@ void server_main(int argc, char** argv) {
     std::exit(0);
 }
 
-void die(Widget shell, XtAppContext context) {
+void die(Widget shell, XtAppContext context, int status) {
+    // Inside a callback the toolkit only marks the widgets for destruction, so the hidden
+    // entries are wiped here rather than by their destroy procedures.
+    wipe_hidden_entries();
     XtDestroyWidget(shell);
     XtDestroyApplicationContext(context);
-    std::exit(0);
+    std::exit(status);
 }
 
 void help_cb(Widget w, XtPointer, XtPointer) {

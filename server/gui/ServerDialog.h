@@ -30,12 +30,15 @@ extern const char* const help_title;    // "KAP Server Installation Help"
 void pick_off_X_args(int* argc, char** argv);
 /// read_input over the item arguments, both dialogs built, `top` realized with the options
 /// dialog popped up over it and `top` insensitive; returns without entering the main loop.
+/// The window manager's close of the main window acts as its Cancel, except while an
+/// installation runs or waits for its confirmation, when it is ignored.
 void build_server_dialogs(int argc, char** argv);
 /// build_server_dialogs, then the toolkit main loop. Never returns: the program ends in a
 /// callback (die).
 [[noreturn]] void server_main(int argc, char** argv);
-/// Destroys the shell and the application context and ends the program with status 0.
-[[noreturn]] void die(Widget shell, XtAppContext context);
+/// Wipes the hidden entries, destroys the shell and the application context and ends the
+/// program with the given status (0 unless told otherwise).
+[[noreturn]] void die(Widget shell, XtAppContext context, int status = 0);
 
 /// The header: the logo and the title in a frame attached to the top of parent; returns the
 /// frame (managed).

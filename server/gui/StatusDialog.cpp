@@ -32,6 +32,7 @@ Widget status_dialog = nullptr;
 Widget status_text = nullptr;
 int doing_it = 0;
 Cursor busy_cursor = 0;
+const char* const product_name = "KAP Server";
 
 namespace {
 
@@ -40,6 +41,12 @@ const unsigned long kYieldPeriodMs = 2000;
 
 // Alive from the worker's creation to its end (the do step and the goodbye step after it).
 bool workerAlive = false;
+// Written by the worker when its run ends.
+bool lastRunFailed = false;
+// Confirmations shown and not yet answered.
+int waitingConfirmations = 0;
+// Whether the current transcript ends in the engine's progress dots.
+bool transcriptEndsInDots = false;
 
 // One confirmation: the widget to make sensitive again, and whether it has been answered, so
 // that a button and the window manager's close cannot both act on it.
@@ -66,7 +73,26 @@ bool takeAnswer(XtPointer client) {
     if (confirmation->answered)
         return false;
     confirmation->answered = true;
+    --waitingConfirmations;
     return true;
+}
+
+bool onlyDots(const char* text) {
+    if (!*text)
+        return false;
+    for (; *text; ++text) {
+        if (*text != '.')
+            return false;
+    }
+    return true;
+}
+
+void insertAtEnd(const char* text) {
+    XmTextInsert(status_text, XmTextGetLastPosition(status_text), const_cast<char*>(text));
+}
+
+Atom deleteWindowAtom(Widget shell) {
+    return XmInternAtom(XtDisplay(shell), const_cast<char*>("WM_DELETE_WINDOW"), False);
 }
 
 // A status dialog is going away (OK, or the window manager): forget what refers to it.
@@ -86,10 +112,25 @@ void confirmationClosed(Widget, XtPointer client, XtPointer) {
     cancel_install_cb(nullptr, client, nullptr);
 }
 
-// The end of a run, seen in its status dialog: OK usable, the watch cursor gone, and the main
-// window sensitive again.
-void finishRun(Widget dialog) {
+// The window manager closed a status dialog (client data: the dialog): ignored while its run
+// goes on (OK insensitive), else the same as OK.
+void statusDialogClosed(Widget, XtPointer client, XtPointer) {
+    Widget dialog = static_cast<Widget>(client);
+    if (XtIsSensitive(XmMessageBoxGetChild(dialog, XmDIALOG_OK_BUTTON)))
+        status_ok_cb(nullptr, client, nullptr);
+}
+
+// The end of a run, seen in its status dialog: the outcome with its symbol, OK usable, the
+// watch cursor gone, and the main window sensitive again.
+void finishRun(Widget dialog, bool failed) {
     if (dialog) {
+        std::string outcome = std::string(product_name) +
+                              (failed ? " installation completed with errors."
+                                      : " installation completed.");
+        XmString message = XmStringCopy(string_setup(outcome.c_str()));
+        XtVaSetValues(dialog, XmNmessageString, message, XmNdialogType,
+                      failed ? XmDIALOG_ERROR : XmDIALOG_INFORMATION, nullptr);
+        XmStringFree(message);
         XtSetSensitive(XmMessageBoxGetChild(dialog, XmDIALOG_OK_BUTTON), True);
         if (XtIsRealized(dialog))
             XUndefineCursor(XtDisplay(dialog), XtWindow(dialog));
@@ -107,7 +148,7 @@ Boolean handOverWhenIdle(XtPointer) {
 
 } // namespace
 
-void display_confirm_dialog(Widget parent, const char* text) {
+void display_confirm_dialog(Widget parent, const char* text, bool runnable) {
     XmString message = XmStringCopy(string_setup(text));
     XmString title = localized(kDialogTitle);
     XmString continueLabel = localized("Continue Install");
@@ -124,10 +165,14 @@ void display_confirm_dialog(Widget parent, const char* text) {
     XtAddCallback(confirm_dialog, XmNcancelCallback, cancel_install_cb, confirmation);
     XtAddCallback(confirm_dialog, XmNdestroyCallback, forgetConfirmation, confirmation);
     Widget shell = XtParent(confirm_dialog);
-    Atom deleteWindow = XmInternAtom(XtDisplay(shell), const_cast<char*>("WM_DELETE_WINDOW"), False);
-    XmAddWMProtocolCallback(shell, deleteWindow, confirmationClosed, confirmation);
+    XmAddWMProtocolCallback(shell, deleteWindowAtom(shell), confirmationClosed, confirmation);
     XtDestroyWidget(XmMessageBoxGetChild(confirm_dialog, XmDIALOG_HELP_BUTTON));
+    if (!runnable) {
+        XtSetSensitive(XmMessageBoxGetChild(confirm_dialog, XmDIALOG_OK_BUTTON), False);
+        XtVaSetValues(confirm_dialog, XmNdefaultButtonType, XmDIALOG_CANCEL_BUTTON, nullptr);
+    }
 
+    ++waitingConfirmations;
     XtManageChild(confirm_dialog);
     XmStringFree(message);
 }
@@ -150,7 +195,8 @@ void continue_install_cb(Widget, XtPointer client, XtPointer) {
         dbFile << why.substr(1) << std::endl;
         append_status(why.c_str());
         gui_zev_goodbye();
-        finishRun(status_dialog);
+        lastRunFailed = true;
+        finishRun(status_dialog, true);
         return;
     }
     workerAlive = true;
@@ -161,7 +207,8 @@ void continue_install_cb(Widget, XtPointer client, XtPointer) {
 }
 
 void display_status_dialog() {
-    XmString message = XmStringCopy(string_setup("Installing KAP Server..."));
+    std::string installing = std::string("Installing ") + product_name + "...";
+    XmString message = XmStringCopy(string_setup(installing.c_str()));
     XmString title = localized(kDialogTitle);
     Arg args[2];
     XtSetArg(args[0], XmNmessageString, message);
@@ -170,6 +217,9 @@ void display_status_dialog() {
     XmStringFree(title);
     XtAddCallback(status_dialog, XmNokCallback, status_ok_cb, status_dialog);
     XtAddCallback(status_dialog, XmNdestroyCallback, forgetStatusDialog, nullptr);
+    Widget shell = XtParent(status_dialog);
+    XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, nullptr);
+    XmAddWMProtocolCallback(shell, deleteWindowAtom(shell), statusDialogClosed, status_dialog);
 
     Arg textArgs[6];
     Cardinal n = 0;
@@ -186,6 +236,7 @@ void display_status_dialog() {
     XtSetArg(textArgs[n], XmNwordWrap, True);
     ++n;
     status_text = XmCreateScrolledText(status_dialog, const_cast<char*>("StatusText"), textArgs, n);
+    transcriptEndsInDots = false;
 
     XtDestroyWidget(XmMessageBoxGetChild(status_dialog, XmDIALOG_HELP_BUTTON));
     XtDestroyWidget(XmMessageBoxGetChild(status_dialog, XmDIALOG_CANCEL_BUTTON));
@@ -204,9 +255,14 @@ void display_status_dialog() {
 }
 
 int append_status(const char* text) {
-    if (status_text) {
-        XmTextInsert(status_text, XmTextGetLastPosition(status_text),
-                     const_cast<char*>(text ? text : ""));
+    if (!text)
+        text = "";
+    if (status_text && *text) {
+        bool dots = onlyDots(text);
+        if (transcriptEndsInDots && !dots && text[0] != '\n')
+            insertAtEnd("\n");
+        transcriptEndsInDots = dots;
+        insertAtEnd(text);
         XmTextShowPosition(status_text, XmTextGetLastPosition(status_text));
     }
     substrate::pthread_yield(nullptr);
@@ -223,11 +279,13 @@ void* gui_doit_thread(void*) {
     doing_it = 1;
     const char* message = nullptr;
     gui_zev_install_doit(&message);
+    bool failed = !message || std::strcmp(message, kClosingText) != 0;
     if (message)
         append_status(message);
     doing_it = 0;
     gui_zev_goodbye();
-    finishRun(status_dialog);
+    lastRunFailed = failed;
+    finishRun(status_dialog, failed);
     workerAlive = false;
     return nullptr;
 }
@@ -236,14 +294,22 @@ void status_ok_cb(Widget, XtPointer client, XtPointer) {
     Widget dialog = static_cast<Widget>(client);
     forgetStatusDialog(dialog, nullptr, nullptr);
     XtDestroyWidget(XtParent(dialog));
-    // "Install & Close" ends the program once no installation is running; an older status
-    // dialog dismissed during a later run only goes away.
-    if (kill_server_dialog == 1 && !workerAlive)
-        die(top, app_context);
+    // "Install & Close" ends the program once no installation is running or waiting for its
+    // confirmation (whose goodbye step has still to run); otherwise the dialog only goes away.
+    if (kill_server_dialog == 1 && !workerAlive && waitingConfirmations == 0)
+        die(top, app_context, lastRunFailed ? 1 : 0);
 }
 
 bool installation_running() {
     return workerAlive;
+}
+
+bool confirmation_waiting() {
+    return waitingConfirmations > 0;
+}
+
+bool last_run_failed() {
+    return lastRunFailed;
 }
 
 void mySleep(int) {}

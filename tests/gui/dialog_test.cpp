@@ -29,6 +29,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 // ---- The driver's steps, as the dialog sees them ----------------------------------------------
@@ -41,13 +42,26 @@ int doits = 0;
 int goodbyes = 0;
 int statusLines = 0;           // status lines the do step sends
 bool holdDoStep = false;       // the do step sends "." until released
+std::vector<std::string> doStepLines; // further status lines the do step sends, in order
+bool doStepFails = false;      // the do step ends "Completed with errors."
+bool checkFails = false;       // the check filed failures and planned nothing
+bool keepPasswords = true;     // false: the recorded vectors hold no password values
 } // namespace stand_in
 
 int gui_zev_install_check(int argc, char** argv, char** text) {
-    stand_in::checks.emplace_back(argv, argv + argc);
+    std::vector<std::string> vector;
+    for (int i = 0; i < argc; ++i) {
+        bool secret = !stand_in::keepPasswords && std::strncmp(argv[i], "IP=", 3) == 0;
+        vector.push_back(secret ? "IP=<install key>" : argv[i]);
+    }
+    stand_in::checks.push_back(vector);
     stand_in::lastVectorEndsWithNull = argv[argc] == nullptr;
     *text = strdup(stand_in::plan.c_str());
     return 1;
+}
+
+bool gui_zev_check_failed() {
+    return stand_in::checkFails;
 }
 
 int gui_zev_install_doit(const char** text) {
@@ -59,7 +73,9 @@ int gui_zev_install_doit(const char** text) {
     }
     while (stand_in::holdDoStep)
         status(".");
-    *text = "\nCompleted.";
+    for (const std::string& line : stand_in::doStepLines)
+        status(line.c_str());
+    *text = stand_in::doStepFails ? kClosingWithErrorsText : kClosingText;
     return 1;
 }
 
@@ -151,6 +167,9 @@ protected:
         stand_in::checks.clear();
         stand_in::doits = stand_in::goodbyes = stand_in::statusLines = 0;
         stand_in::holdDoStep = false;
+        stand_in::doStepLines.clear();
+        stand_in::doStepFails = stand_in::checkFails = false;
+        stand_in::keepPasswords = true;
 
         char pattern[] = "/tmp/dialog-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -591,6 +610,304 @@ TEST_F(DialogTest, TranscriptOfThousandsOfLinesOnTheWorkersStack) {
     EXPECT_NE(transcript.find("pushing package 2999 of 3000\n\nCompleted."), std::string::npos);
     std::printf("deepest stack use of an execution context so far: %ld bytes (scale %ld)\n",
                 substrate::big_stack, substrate::cthread_stack_scale);
+}
+
+// A window manager's close is ignored while an installation is under way (its confirmation
+// waiting, its worker running), for the main window and the status dialog alike; once the run
+// has ended, closing the status dialog is its OK.
+TEST_F(DialogTest, WindowManagerClosesWaitForTheRunToEnd) {
+    click(named(optionsPanel(), "Set"));
+    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    Widget confirmation = installAndConfirm();
+    dialogwin::closeByWindowManager(x, XtWindow(top));
+    settle();
+    EXPECT_TRUE(viewable(top)) << "main window closed while the confirmation waits";
+
+    stand_in::holdDoStep = true;
+    click(XmMessageBoxGetChild(confirmation, XmDIALOG_OK_BUTTON));
+    ASSERT_TRUE(pumpUntil([] { return status_text && viewable(status_dialog); }));
+    Widget dialog = status_dialog;
+    Widget shell = XtParent(dialog);
+    for (Widget closed : {shell, top}) {
+        SCOPED_TRACE(XtName(closed));
+        dialogwin::closeByWindowManager(x, XtWindow(closed));
+        settle();
+        EXPECT_TRUE(viewable(closed));
+        EXPECT_TRUE(viewable(shell));
+        EXPECT_TRUE(viewable(top));
+        EXPECT_EQ(status_dialog, dialog);
+        EXPECT_TRUE(installation_running());
+    }
+
+    stand_in::holdDoStep = false;
+    ASSERT_TRUE(pumpUntil([] { return !installation_running(); }));
+    EXPECT_NE(valueOf(status_text).find("Completed."), std::string::npos);
+    dialogwin::closeByWindowManager(x, XtWindow(shell));
+    EXPECT_TRUE(pumpUntil([] { return status_dialog == nullptr && status_text == nullptr; }));
+    EXPECT_EQ(newestDialog(top, "Status"), nullptr);
+    EXPECT_TRUE(viewable(top));
+}
+
+// Cancel in the options dialog puts back what the dialog showed when it was opened; Set keeps
+// what was chosen.
+TEST_F(DialogTest, OptionsCancelRestoresTheValuesItWasOpenedWith) {
+    Widget binaries = field(locations, 0);
+    ChoiceField* database = choiceAt(locations, 2);
+    ToggleOption& start = start_options.options[0];
+    auto change = [&](const std::string& path, int choice) {
+        type(binaries, path);
+        // A menu posted on a busy machine may still be moving when the choice is clicked:
+        // then it is taken down and posted again.
+        for (int attempt = 0; attempt < 3 && database->current_index != choice; ++attempt) {
+            click(database->option_menu);
+            ASSERT_TRUE(pumpUntil([&] { return viewable(database->buttons[choice]); }, 5));
+            settle();
+            click(database->buttons[choice]);
+            if (!pumpUntil([&] { return database->current_index == choice; }, 5)) {
+                dialogwin::keys(display, "Escape");
+                settle();
+            }
+        }
+        ASSERT_EQ(database->current_index, choice);
+        int before = start.current_state;
+        click(start.toggle);
+        ASSERT_TRUE(pumpUntil([&] { return start.current_state != before; }));
+    };
+    struct Round {
+        const char* button;
+        const char* path; // typed
+        int choice;       // chosen
+        std::vector<std::string> sent; // BIN, DB and opt as Install sends them afterwards
+    };
+    const Round rounds[] = {
+        {"Set", "/srv/bin", 1, {"BIN=/srv/bin", "DB=/db/b", "opt=FALSE"}},
+        {"Cancel", "/srv/typo", 0, {"BIN=/srv/bin", "DB=/db/b", "opt=FALSE"}}, // as opened
+        {"Set", "/srv/bin2", 0, {"BIN=/srv/bin2", "DB=/db/a", "opt=TRUE"}},
+    };
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(std::string(round.button) + " after typing " + round.path);
+        if (!viewable(Pop)) {
+            click(optionsButton());
+            ASSERT_TRUE(pumpUntil([] { return viewable(Pop); }));
+        }
+        change(round.path, round.choice);
+        click(named(optionsPanel(), round.button));
+        ASSERT_TRUE(pumpUntil([] { return !viewable(Pop) && XtIsSensitive(top); }));
+
+        std::string shownDb = round.sent[1].substr(3);
+        EXPECT_EQ("BIN=" + valueOf(binaries), round.sent[0]);
+        Widget history = nullptr;
+        XtVaGetValues(database->option_menu, XmNmenuHistory, &history, nullptr);
+        EXPECT_EQ(XtName(history), shownDb);
+        EXPECT_EQ(XmToggleButtonGetState(start.toggle) ? "opt=TRUE" : "opt=FALSE",
+                  round.sent[2]);
+
+        click(XmMessageBoxGetChild(installAndConfirm(), XmDIALOG_CANCEL_BUTTON));
+        ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+        std::vector<std::string> sent = lastVector();
+        ASSERT_EQ(sent.size(), 9u);
+        EXPECT_EQ((std::vector<std::string>{sent[4], sent[6], sent[7]}), round.sent);
+    }
+}
+
+// A check that filed failures and planned nothing cannot be continued: "Continue Install" is
+// insensitive and Return cancels. Any other plan keeps "Continue Install" as the default.
+TEST_F(DialogTest, AFailedEmptyPlanCannotBeContinued) {
+    click(named(optionsPanel(), "Set"));
+    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    struct Case {
+        bool checkFails;
+        const char* plan;
+        unsigned char defaultButton;
+        int doits; // after Return
+    };
+    const Case cases[] = {
+        {false, "Unless you cancel, the following operations will be executed:\nplan", XmDIALOG_OK_BUTTON, 1},
+        {true, "Missing ZEV host argument.\n\nUnless you cancel, the following operations will be "
+               "executed:\n",
+         XmDIALOG_CANCEL_BUTTON, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.checkFails ? "failed" : "planned");
+        stand_in::checkFails = c.checkFails;
+        stand_in::plan = c.plan;
+        stand_in::doits = stand_in::goodbyes = 0;
+        Widget confirmation = installAndConfirm();
+        Widget ok = XmMessageBoxGetChild(confirmation, XmDIALOG_OK_BUTTON);
+        Widget cancel = XmMessageBoxGetChild(confirmation, XmDIALOG_CANCEL_BUTTON);
+        EXPECT_EQ(XtIsSensitive(ok), !c.checkFails);
+        unsigned char defaultType = 0;
+        Widget defaultButton = nullptr;
+        XtVaGetValues(confirmation, XmNdefaultButtonType, &defaultType, XmNdefaultButton,
+                      &defaultButton, nullptr);
+        EXPECT_EQ(defaultType, c.defaultButton);
+        EXPECT_EQ(defaultButton, c.checkFails ? cancel : ok);
+        if (c.checkFails) {
+            settle();
+            xvfb::saveTestScreenshot(x, XtWindow(XtParent(confirmation)), "cannot-continue");
+        }
+
+        focus(confirmation);
+        dialogwin::keys(display, "Return");
+        ASSERT_TRUE(pumpUntil([] { return stand_in::goodbyes == 1 && XtIsSensitive(top); }));
+        EXPECT_EQ(stand_in::doits, c.doits);
+        if (status_dialog) {
+            click(XmMessageBoxGetChild(status_dialog, XmDIALOG_OK_BUTTON));
+            ASSERT_TRUE(pumpUntil([] { return status_dialog == nullptr; }));
+        }
+    }
+}
+
+// When the run ends the status dialog says how it ended, with the matching symbol.
+TEST_F(DialogTest, AFinishedStatusDialogShowsTheOutcome) {
+    click(named(optionsPanel(), "Set"));
+    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    struct Case {
+        bool fails;
+        const char* message;
+        unsigned char type;
+        const char* closing;
+        const char* shot;
+    };
+    const Case cases[] = {
+        {false, "KAP Server installation completed.", XmDIALOG_INFORMATION, "\nCompleted.",
+         "completed"},
+        {true, "KAP Server installation completed with errors.", XmDIALOG_ERROR,
+         "\nCompleted with errors.", "completed-with-errors"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        stand_in::doStepFails = c.fails;
+        stand_in::holdDoStep = true;
+        click(XmMessageBoxGetChild(installAndConfirm(), XmDIALOG_OK_BUTTON));
+        ASSERT_TRUE(pumpUntil([] { return status_text && viewable(status_dialog); }));
+        Widget dialog = status_dialog;
+        Pixmap working = 0;
+        XtVaGetValues(dialog, XmNsymbolPixmap, &working, nullptr);
+        stand_in::holdDoStep = false;
+        ASSERT_TRUE(pumpUntil([] { return !installation_running(); }));
+
+        EXPECT_EQ(labelOf(dialog, XmNmessageString), c.message);
+        unsigned char type = 0;
+        Pixmap symbol = 0;
+        XtVaGetValues(dialog, XmNdialogType, &type, XmNsymbolPixmap, &symbol, nullptr);
+        EXPECT_EQ(type, c.type);
+        EXPECT_NE(symbol, working);
+        std::string transcript = valueOf(status_text);
+        EXPECT_EQ(transcript.substr(transcript.rfind('\n')), std::string(c.closing).substr(0));
+        EXPECT_EQ(last_run_failed(), c.fails);
+        settle();
+        xvfb::saveTestScreenshot(x, XtWindow(XtParent(dialog)), c.shot);
+        click(XmMessageBoxGetChild(dialog, XmDIALOG_OK_BUTTON));
+        ASSERT_TRUE(pumpUntil([] { return status_dialog == nullptr; }));
+    }
+}
+
+// The engine's progress dots end with a line end before the next text, unless it starts one.
+TEST_F(DialogTest, ProgressDotsEndBeforeTheNextText) {
+    click(named(optionsPanel(), "Set"));
+    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    struct Case {
+        const char* why;
+        std::vector<std::string> lines;
+        const char* transcript;
+    };
+    const Case cases[] = {
+        {"output after dots",
+         {"Unpacking FILE1.PKT in /opt/k/bin ", ".", ".", "bin/\nbin/kestal-info\n"},
+         "Unpacking FILE1.PKT in /opt/k/bin ..\nbin/\nbin/kestal-info\n\nCompleted."},
+        {"a line end after dots", {"Unpacking ", ".", "\nbin/\n"}, "Unpacking .\nbin/\n\nCompleted."},
+        {"no dots", {"Unpacking ", "bin/\n"}, "Unpacking bin/\n\nCompleted."},
+        {"dots at the end", {"Unpacking ", ".", "."}, "Unpacking ..\nCompleted."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        stand_in::doStepLines = c.lines;
+        click(XmMessageBoxGetChild(installAndConfirm(), XmDIALOG_OK_BUTTON));
+        ASSERT_TRUE(pumpUntil([] { return status_dialog && !installation_running(); }));
+        EXPECT_EQ(valueOf(status_text), c.transcript);
+        click(XmMessageBoxGetChild(status_dialog, XmDIALOG_OK_BUTTON));
+        ASSERT_TRUE(pumpUntil([] { return status_dialog == nullptr; }));
+    }
+}
+
+// ---- The installation password in this process's memory --------------------------------------
+
+// Whether the bytes of needle occur in this process's readable private memory anywhere but at
+// the needle itself. Reads freed and poisoned memory too, so the sanitizer must not look.
+__attribute__((no_sanitize("address"))) bool foundIn(const char* begin, const char* end,
+                                                     const char* needle, std::size_t length) {
+    for (const char* p = begin; p + length <= end; ++p) {
+        if (*p != needle[0] || p == needle)
+            continue;
+        std::size_t i = 1;
+        while (i < length && p[i] == needle[i])
+            ++i;
+        if (i == length)
+            return true;
+    }
+    return false;
+}
+
+bool inMemory(const char* needle) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    std::size_t length = std::strlen(needle);
+    while (std::getline(maps, line)) {
+        unsigned long from = 0, to = 0;
+        char perms[5] = {0};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) != 3)
+            continue;
+        // Readable and private; the sanitizer's shadow (terabytes of mostly unused mapping)
+        // and the kernel's pages are left out.
+        if (perms[0] != 'r' || perms[3] != 'p' || to - from > (1ul << 30) ||
+            line.find("[v") != std::string::npos)
+            continue;
+        if (foundIn(reinterpret_cast<const char*>(from), reinterpret_cast<const char*>(to),
+                    needle, length))
+            return true;
+    }
+    return false;
+}
+
+// Copies of what is typed into the hidden entry: the Install's "IP=" argument is wiped once the
+// check has it, and after Reset no copy of the password is left anywhere.
+TEST_F(DialogTest, NoCopyOfThePasswordOutlivesTheCheckAndReset) {
+    stand_in::keepPasswords = false;
+    click(named(optionsPanel(), "Set"));
+    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+
+    // A password made here, never spelt out in the program's text; typed key by key.
+    char password[16] = {0};
+    char assignment[20] = "IP=";
+    std::string keyNames;
+    unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u;
+    for (int i = 0; i < 12; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        password[i] = "kqzvjxwyhgfmbp"[(seed >> 16) % 14];
+        keyNames += std::string(1, password[i]) + " ";
+    }
+    std::strcat(assignment, password);
+    Widget hidden = field(general, 1);
+    focus(hidden);
+    click(hidden);
+    dialogwin::keys(display, keyNames);
+    settle();
+    char* typed = nullptr; // the entry's own copy, compared in place
+    XtVaGetValues(hidden, XmNvalue, &typed, nullptr);
+    ASSERT_TRUE(typed && std::strcmp(typed, password) == 0);
+
+    Widget confirmation = installAndConfirm();
+    EXPECT_EQ(lastVector().at(2), "IP=<install key>");
+    EXPECT_FALSE(inMemory(assignment)) << "the Install's argument after the check";
+    explicit_bzero(assignment, sizeof assignment); // the test's own copy
+    click(XmMessageBoxGetChild(confirmation, XmDIALOG_CANCEL_BUTTON));
+    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+
+    click(named(mainPanel(), "Reset"));
+    EXPECT_EQ(valueOf(hidden), "hidden-default");
+    EXPECT_FALSE(inMemory(password)) << "the password after Reset";
+    explicit_bzero(password, sizeof password);
 }
 
 } // namespace

@@ -127,6 +127,13 @@ void pressMain(InstallerRun& run, MainButton button) {
 
 // The message dialog on top ("KAP Install": the confirmation or the status dialog) answered
 // with a key: Return continues, Escape cancels.
+// Moves a top-level window, as an administrator would with a window manager (without one
+// every window sits at 0,0, over the main window's buttons).
+void moveWindow(InstallerRun& run, Window w, int x, int y) {
+    dialogwin::run(run.displayName, "xdotool windowmove --sync " + std::to_string(w) + " " +
+                                        std::to_string(x) + " " + std::to_string(y));
+}
+
 void answer(InstallerRun& run, const char* key) {
     Window dialog = messageWindow(run.display);
     focus(run.displayName, dialog);
@@ -228,6 +235,124 @@ TEST(DialogInstallTest, InstallAndCloseEndsTheProgramAtTheStatusDialogsOk) {
     EXPECT_NE(lines.find("\nCompleted"), std::string::npos) << lines;
     EXPECT_FALSE(run.ended());
     keys(run.displayName, "KP_Enter");
+    ASSERT_TRUE(waitFor([&] { return run.ended(); }));
+    EXPECT_EQ(run.status(), 0) << run.err();
+}
+
+// The window manager's close of the main window is its Cancel: the program ends with status 0,
+// here while the options dialog is still up.
+TEST(DialogInstallTest, ClosingTheMainWindowEndsTheProgram) {
+    REQUIRE_ROOT_AND_X();
+    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSource + "/media/sample"});
+    Display* d = run.display;
+    ASSERT_TRUE(waitFor([&] { return optionsWindow(d) || run.ended(); })) << run.err();
+    ASSERT_FALSE(run.ended()) << run.err();
+    closeByWindowManager(d, mainWindow(d));
+    ASSERT_TRUE(waitFor([&] { return run.ended(); }, 30)) << "still running, nothing on screen?";
+    EXPECT_EQ(run.status(), 0) << run.err();
+}
+
+// After "Install & Close", a run that ended with errors makes the exit status 1.
+TEST(DialogInstallTest, InstallAndCloseAfterErrorsExitsWithStatus1) {
+    REQUIRE_ROOT_AND_X();
+    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSource + "/media/sample"});
+    Display* d = run.display;
+    ASSERT_TRUE(waitFor([&] { return optionsWindow(d) || run.ended(); })) << run.err();
+    ASSERT_FALSE(run.ended()) << run.err();
+    Window options = optionsWindow(d);
+    replaceText(d, run.displayName, options, locationField(d, options, 0), "/tmp/blocked/bin");
+    pressMain(run, INSTALL_CLOSE);
+    ASSERT_TRUE(waitFor([&] { return messageWindow(d) != 0; })) << run.err();
+
+    // Between the plan and its execution the location becomes a file: its push fails.
+    std::system(("rm -rf " + shellWord(run.inside("/tmp/blocked")) + " && : >" +
+                 shellWord(run.inside("/tmp/blocked")))
+                    .c_str());
+    answer(run, "Return");
+    ASSERT_TRUE(waitFor([&] {
+        std::string log = run.debugLog();
+        return log.find("Exiting goodbye", log.find("leaving zev gui doit.")) != std::string::npos;
+    }))
+        << run.err();
+    std::string lines = transcript(run);
+    EXPECT_NE(lines.find("\nCompleted with errors."), std::string::npos) << lines;
+    keys(run.displayName, "KP_Enter"); // the status dialog's OK
+    ASSERT_TRUE(waitFor([&] { return run.ended(); }));
+    EXPECT_EQ(run.status(), 1) << run.err();
+}
+
+// After "Install & Close", OK on the finished run's status dialog while a second attempt's
+// confirmation waits only closes that dialog: the attempt is still answered, its goodbye step
+// removes its claim file, and the program ends later, from Cancel.
+TEST(DialogInstallTest, OkWhileAConfirmationWaitsOnlyClosesTheStatusDialog) {
+    REQUIRE_ROOT_AND_X();
+    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSource + "/media/sample"});
+    Display* d = run.display;
+    ASSERT_TRUE(waitFor([&] { return optionsWindow(d) || run.ended(); })) << run.err();
+    ASSERT_FALSE(run.ended()) << run.err();
+    Window options = optionsWindow(d);
+    replaceText(d, run.displayName, options, locationField(d, options, 0), "/tmp/inst/bin");
+    pressMain(run, INSTALL_CLOSE);
+    ASSERT_TRUE(waitFor([&] { return messageWindow(d) != 0; })) << run.err();
+    answer(run, "Return");
+    ASSERT_TRUE(waitFor([&] {
+        std::string log = run.debugLog();
+        return log.find("Exiting goodbye", log.find("leaving zev gui doit.")) != std::string::npos;
+    }))
+        << run.err();
+    Window finished = topLevel(d, "Status_popup");
+    ASSERT_NE(finished, 0u);
+    moveWindow(run, finished, 500, 420);
+
+    // A second attempt finds the binaries gone and claims their location again.
+    std::system(("rm -rf " + shellWord(run.inside("/tmp/inst/bin"))).c_str());
+    click(d, run.displayName, panelButton(d, mainWindow(d), INSTALL));
+    ASSERT_TRUE(waitFor([&] { return topLevel(d, "Confirm_popup") != 0; })) << run.err();
+    const std::string claim = run.inside("/tmp/inst/bin/KRX_BIN");
+    EXPECT_TRUE(exists(claim));
+
+    focus(run.displayName, finished);
+    keys(run.displayName, "KP_Enter"); // the finished run's OK
+    ASSERT_TRUE(waitFor([&] { return !topLevel(d, "Status_popup") || run.ended(); }));
+    ASSERT_FALSE(run.ended()) << "ended while a confirmation waited";
+    answer(run, "Escape");
+    ASSERT_TRUE(waitFor([&] { return !exists(claim) || run.ended(); }));
+    EXPECT_FALSE(run.ended());
+    EXPECT_FALSE(exists(claim));
+
+    click(d, run.displayName, panelButton(d, mainWindow(d), CANCEL));
+    ASSERT_TRUE(waitFor([&] { return run.ended(); }));
+    EXPECT_EQ(run.status(), 0) << run.err();
+}
+
+// Without a server name the check files its failure and plans nothing: the confirmation
+// cannot be continued, and Return cancels it.
+TEST(DialogInstallTest, WithoutAServerNameThePlanCannotBeContinued) {
+    REQUIRE_ROOT_AND_X();
+    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSource + "/media/sample"});
+    Display* d = run.display;
+    ASSERT_TRUE(waitFor([&] { return optionsWindow(d) || run.ended(); })) << run.err();
+    ASSERT_FALSE(run.ended()) << run.err();
+    Window options = optionsWindow(d);
+    click(d, run.displayName, panelButton(d, options, SET));
+    ASSERT_TRUE(waitFor([d] { return !optionsWindow(d); }));
+    // The server name is the first row of the main window's fields: panel, "OuterGroup" (after
+    // the panel's unmanaged title), "InsertGroup", its "VerticalGroup" (after the header), the
+    // row, the value.
+    Window main = mainWindow(d);
+    replaceText(d, run.displayName, main, descendant(d, main, {0, 1, 0, 1, 0, 1}), "");
+    click(d, run.displayName, panelButton(d, main, INSTALL));
+    ASSERT_TRUE(waitFor([&] { return messageWindow(d) != 0; })) << run.err();
+    std::string plan = slurp(run.inside("/tmp/kestal.sinstall.status"));
+    EXPECT_EQ(plan.find("Missing ZEV host argument."), 0u) << plan;
+    xvfb::saveTestScreenshot(d, messageWindow(d), "cannot-continue");
+
+    answer(run, "Return");
+    ASSERT_TRUE(waitFor([&] { return messageWindow(d) == 0; }));
+    std::string log = run.debugLog();
+    EXPECT_NE(log.find("Exiting goodbye"), std::string::npos) << log;
+    EXPECT_EQ(log.find("starting zev gui doit."), std::string::npos) << log;
+    click(d, run.displayName, panelButton(d, mainWindow(d), CANCEL));
     ASSERT_TRUE(waitFor([&] { return run.ended(); }));
     EXPECT_EQ(run.status(), 0) << run.err();
 }
