@@ -76,8 +76,7 @@ void restore_options() {
             auto* choice = static_cast<ChoiceField*>(entry.detail);
             int index = snapshot.choices[i];
             if (choice->option_menu && index >= 0 && index < choice->choice_count) {
-                XtVaSetValues(choice->option_menu, XmNmenuHistory, choice->buttons[index],
-                              nullptr);
+                XtVaSetValues(choice->option_menu, XmNmenuHistory, choice->buttons[index], nullptr);
                 choice->current_index = index;
             }
         }

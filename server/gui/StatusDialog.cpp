@@ -124,9 +124,9 @@ void statusDialogClosed(Widget, XtPointer client, XtPointer) {
 // watch cursor gone, and the main window sensitive again.
 void finishRun(Widget dialog, bool failed) {
     if (dialog) {
-        std::string outcome = std::string(product_name) +
-                              (failed ? " installation completed with errors."
-                                      : " installation completed.");
+        std::string outcome =
+            std::string(product_name) +
+            (failed ? " installation completed with errors." : " installation completed.");
         XmString message = XmStringCopy(string_setup(outcome.c_str()));
         XtVaSetValues(dialog, XmNmessageString, message, XmNdialogType,
                       failed ? XmDIALOG_ERROR : XmDIALOG_INFORMATION, nullptr);
@@ -191,7 +191,8 @@ void continue_install_cb(Widget, XtPointer client, XtPointer) {
 
     substrate::pthread_t worker = nullptr;
     if (substrate::pthread_create(&worker, nullptr, gui_doit_thread, nullptr) != 0) {
-        std::string why = std::string("\nCould not start the installation: ") + std::strerror(errno);
+        std::string why =
+            std::string("\nCould not start the installation: ") + std::strerror(errno);
         dbFile << why.substr(1) << std::endl;
         append_status(why.c_str());
         gui_zev_goodbye();
