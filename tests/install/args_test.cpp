@@ -112,7 +112,8 @@ TEST_F(ArgsTest, SampleMediaGivesTheServerItems) {
     EXPECT_EQ(r.items[1], "-GZEV_NAME:Server host name:" + str(localName()) + ":");
     EXPECT_EQ(r.items[2], "-GRN:Region name:kestal-region:");
     EXPECT_EQ(r.items[4], "-GIP:Installation password::1");
-    EXPECT_EQ(r.items[7], "-LZEVDB:Server database:/var/spool/kestal/db,/usr/local/kestal/db:0:");
+    EXPECT_EQ(r.items[7], "-LZEVDB:Server database:/tmp/kestal/db,/var/spool/kestal/db,"
+                          "/usr/local/kestal/db:0:");
     EXPECT_EQ(r.items[11], "-SCreatePaths:Create directories if missing:1:1");
     EXPECT_TRUE(holds(r.items, "-LMAN:Manual pages:/usr/local/kestal/man:")) << r.log;
     EXPECT_EQ(r.err, "");
