@@ -195,7 +195,8 @@ const short kPlanMinRows = 4;
 // ...and at most this big, or less on a screen too small for it.
 const short kPlanMaxColumns = 80;
 const short kPlanMaxRows = 20;
-// Room left on the screen for the dialog's symbol, margins and buttons, and a frame.
+// Room the text area leaves on the screen for its scroll bars, the dialog's symbol, margins and
+// buttons (about 40 by 150 pixels in the default font), and a window manager's frame.
 const int kPlanScreenMarginWidth = 160;
 const int kPlanScreenMarginHeight = 200;
 
@@ -245,10 +246,9 @@ Widget make_plan_text(Widget dialog, const char* text) {
     // Rows and columns are in characters of the font in use: shrink the area until it leaves
     // the rest of the dialog room on the screen.
     Screen* screen = XtScreen(dialog);
-    Widget scrolled = XtParent(plan);
     for (;;) {
         XtWidgetGeometry preferred{};
-        XtQueryGeometry(scrolled, nullptr, &preferred);
+        XtQueryGeometry(plan, nullptr, &preferred);
         bool tooWide = preferred.width > WidthOfScreen(screen) - kPlanScreenMarginWidth &&
                        columns > 10;
         bool tooHigh = preferred.height > HeightOfScreen(screen) - kPlanScreenMarginHeight &&

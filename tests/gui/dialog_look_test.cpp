@@ -140,7 +140,9 @@ int darkPixels(const xvfb::Pixels& p) {
 // Both dialogs built in this process from the given item arguments.
 class DialogLookTest : public ::testing::Test {
 protected:
-    void build(const std::vector<std::string>& items) {
+    // toolkitArgs: command-line options for the toolkit, such as "-fn" and a font.
+    void build(const std::vector<std::string>& items,
+               std::vector<std::string> toolkitArgs = std::vector<std::string>()) {
         SVRINST_REQUIRE_X(true);
         display = xvfb::XvfbDisplay::shared().name();
         setenv("DISPLAY", display.c_str(), 1);
@@ -158,10 +160,13 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
 
-        std::string program = "svrinst_gui";
-        char* argv[] = {program.data(), nullptr};
-        int argc = 1;
-        pick_off_X_args(&argc, argv);
+        toolkitArgs.insert(toolkitArgs.begin(), "svrinst_gui");
+        std::vector<char*> argv;
+        for (std::string& a : toolkitArgs)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int argc = static_cast<int>(toolkitArgs.size());
+        pick_off_X_args(&argc, argv.data());
         ASSERT_NE(top, nullptr);
 
         itemStrings = {"svrinst_gui"};
@@ -245,6 +250,8 @@ protected:
         return buttons;
     }
 
+    void confirmALongPlan();
+
     static inline Display* connection = nullptr;
     std::string display;
     std::string dir;
@@ -303,11 +310,9 @@ TEST_F(DialogLookTest, LongLabelsLeaveBothDialogsOnTheScreen) {
     screenshot(Pop, "options");
 }
 
-TEST_F(DialogLookTest, ALongPlanScrollsInsideAConfirmationThatFitsTheScreen) {
-    build(kItems);
-    if (HasFatalFailure())
-        return;
-    // 60 operations, one of them on a location of 150 characters.
+// Install with a plan of 60 operations, one of them on a location of 150 characters: the
+// confirmation, its buttons and the whole plan in a scrolled text, all on the screen.
+void DialogLookTest::confirmALongPlan() {
     std::string plan = "Unless you cancel, the following operations will be executed:\n";
     std::string location = "/tmp/" + std::string(145, 'l');
     for (int i = 0; i < 60; ++i) {
@@ -343,6 +348,22 @@ TEST_F(DialogLookTest, ALongPlanScrollsInsideAConfirmationThatFitsTheScreen) {
 
     click(XmMessageBoxGetChild(confirm_dialog, XmDIALOG_CANCEL_BUTTON));
     EXPECT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+}
+
+TEST_F(DialogLookTest, ALongPlanScrollsInsideAConfirmationThatFitsTheScreen) {
+    build(kItems);
+    if (HasFatalFailure())
+        return;
+    confirmALongPlan();
+}
+
+// 80 columns of a 14-pixel-wide font would not leave the dialog on the screen: the text area
+// gives up columns (and rows) until it does.
+TEST_F(DialogLookTest, WithALargeFontThePlansAreaShrinksToTheScreen) {
+    build(kItems, {"-fn", "lucidasanstypewriter-24"});
+    if (HasFatalFailure())
+        return;
+    confirmALongPlan();
 }
 
 TEST_F(DialogLookTest, AnIndependentToggleShowsACheckMarkWhenSet) {
