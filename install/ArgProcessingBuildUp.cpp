@@ -117,10 +117,14 @@ char** BuildUpArgs(int argc, char** argv, int* count) {
             if (readableConfigFile(optarg))
                 argInfo.config.addFile(Str(optarg));
             break;
-        default:
-            dbFile << "Unknown option was passed: " << static_cast<char>(c) << std::endl;
-            std::fprintf(stderr, "Unknown option was passed: %c\n", c);
+        default: {
+            // getopt answers '?' for an unknown letter or a missing value, and leaves the
+            // letter itself in optopt.
+            char letter = static_cast<char>(c == '?' && optopt ? optopt : c);
+            dbFile << "Unknown option was passed: " << letter << std::endl;
+            std::fprintf(stderr, "Unknown option was passed: %c\n", letter);
             break;
+        }
         }
     }
 

@@ -165,7 +165,10 @@ int zevGetArgs(int argc, char** argv) {
                 argInfo.config = Configuration(Str(optarg));
             break;
         default:
-            dbFile << "Unknown option was passed: " << static_cast<char>(c) << std::endl;
+            // '?' from getopt: the letter it did not know (or whose value is missing) is in
+            // optopt.
+            dbFile << "Unknown option was passed: "
+                   << static_cast<char>(c == '?' && optopt ? optopt : c) << std::endl;
             serverCliUsage();
         }
     }

@@ -9,8 +9,12 @@
 #include <Xm/Label.h>
 #include <Xm/PushB.h>
 #include <Xm/RowColumn.h>
+#include <Xm/Text.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
+
+#include <algorithm>
+#include <cstring>
 
 XmString cached_string = nullptr;
 
@@ -31,8 +35,10 @@ Widget make_label_group(Widget parent, Widget left, Widget* label, const char* t
     else
         form = XtVaCreateWidget("Form", xmFormWidgetClass, parent, XmNfractionBase, 100,
                                 XmNleftAttachment, XmATTACH_FORM, nullptr);
+    // A wrapped label's lines all start at the left, as the single-line labels do.
     *label = XtVaCreateWidget("Label", xmLabelWidgetClass, form, XmNlabelString,
-                              string_setup(text), XmNleftAttachment, XmATTACH_FORM,
+                              string_setup(fitted_label(text).c_str()), XmNalignment,
+                              XmALIGNMENT_BEGINNING, XmNleftAttachment, XmATTACH_FORM,
                               XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM,
                               nullptr);
     return form;
@@ -65,13 +71,49 @@ Widget make_text(Widget parent, int position, int columns, int hidden, const cha
     return text;
 }
 
+namespace {
+
+// The height a text field would have in parent, with parent's font.
+Dimension textFieldHeight(Widget parent) {
+    Widget probe = XtCreateWidget("Text", xmTextFieldWidgetClass, parent, nullptr, 0);
+    Dimension height = 0;
+    XtVaGetValues(probe, XmNheight, &height, nullptr);
+    XtDestroyWidget(probe);
+    return height;
+}
+
+// Gives the menu's button the height of a text field. The toolkit pads an option menu's
+// button above and below (to twice a text field's height); its own height without that pad
+// is its label's and its margins, shadows and highlight around it.
+void matchTextFieldHeight(Widget menu, Widget parent) {
+    Widget button = XmOptionButtonGadget(menu);
+    Dimension highlight = 0, shadow = 0, margin = 0, labelWidth = 0, labelHeight = 0;
+    XmString label = nullptr;
+    XmFontList font = nullptr;
+    XtVaGetValues(button, XmNhighlightThickness, &highlight, XmNshadowThickness, &shadow,
+                  XmNmarginHeight, &margin, XmNlabelString, &label, XmNfontList, &font, nullptr);
+    if (label && font)
+        XmStringExtent(font, label, &labelWidth, &labelHeight);
+    XmStringFree(label);
+    int pad = textFieldHeight(parent) - (2 * (highlight + shadow + margin) + labelHeight);
+    if (pad < 0)
+        pad = 0;
+    XtVaSetValues(button, XmNmarginTop, pad / 2, XmNmarginBottom, pad - pad / 2, nullptr);
+}
+
+} // namespace
+
 Widget make_option(Widget parent, int position, ChoiceField* choice, XtCallbackProc callback) {
     Widget pulldown = XmCreatePulldownMenu(parent, const_cast<char*>("OptionPulldown"), nullptr, 0);
     XtVaSetValues(pulldown, XmNresizable, False, XmNsensitive, True, XmNancestorSensitive, True,
                   nullptr);
+    // Without margins and without its (empty) label the menu's button starts where the text
+    // fields of the other rows start.
     Widget menu = XmCreateOptionMenu(parent, const_cast<char*>("OptionMenu"), nullptr, 0);
     XtVaSetValues(menu, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, position,
-                  XmNsubMenuId, pulldown, XmNlabelString, string_setup(""), nullptr);
+                  XmNsubMenuId, pulldown, XmNlabelString, string_setup(""), XmNmarginWidth, 0,
+                  XmNmarginHeight, 0, XmNspacing, 0, nullptr);
+    XtUnmanageChild(XmOptionLabelGadget(menu));
     XtManageChild(menu);
     choice->option_menu = menu;
     for (int i = 0; i < choice->choice_count; ++i) {
@@ -81,6 +123,7 @@ Widget make_option(Widget parent, int position, ChoiceField* choice, XtCallbackP
         if (i == choice->default_index)
             XtVaSetValues(menu, XmNmenuHistory, button, nullptr);
     }
+    matchTextFieldHeight(menu, parent);
     return pulldown;
 }
 
@@ -103,10 +146,13 @@ Widget make_radio(Widget parent, int count, ToggleOption* options, int radio, in
     Widget group = XtCreateManagedWidget("RadioGroup", xmRowColumnWidgetClass, parent, args, n);
     for (int i = 0; i < count; ++i) {
         ToggleOption& option = options[i];
+        // Independent toggles show a check mark when set, not just a darker square.
         Widget toggle = XtVaCreateWidget(
             "RadioButton", xmToggleButtonWidgetClass, group, XmNlabelString,
-            string_setup(option.label), XmNset, option.current_state == 1 ? True : False,
-            XmNindicatorSize, 17, nullptr);
+            string_setup(fitted_label(option.label).c_str()), XmNset,
+            option.current_state == 1 ? True : False, XmNindicatorSize, 17, XmNindicatorType,
+            radio == 1 ? XmONE_OF_MANY : XmN_OF_MANY, XmNindicatorOn,
+            radio == 1 ? XmINDICATOR_FILL : XmINDICATOR_CHECK_BOX, nullptr);
         if (option.sensitive == 0)
             XtSetSensitive(toggle, False);
         option.toggle = toggle;
@@ -139,6 +185,84 @@ Widget make_border(Widget parent, Widget above, int offset, const char* title) {
         XtVaCreateManagedWidget("Title", xmLabelWidgetClass, frame, XmNchildType,
                                 XmFRAME_TITLE_CHILD, XmNlabelString, string_setup(title), nullptr);
     return frame;
+}
+
+namespace {
+
+// The plan's text area: at least this big, so a short plan still reads as a list...
+const short kPlanMinColumns = 40;
+const short kPlanMinRows = 4;
+// ...and at most this big, or less on a screen too small for it.
+const short kPlanMaxColumns = 80;
+const short kPlanMaxRows = 20;
+// Room the text area leaves on the screen for its scroll bars, the dialog's symbol, margins and
+// buttons (about 40 by 150 pixels in the default font), and a window manager's frame.
+const int kPlanScreenMarginWidth = 160;
+const int kPlanScreenMarginHeight = 200;
+
+// The number of lines of text (a last line without a line end counts) and the longest.
+void measureText(const char* text, int* lines, int* longest) {
+    *lines = 0;
+    *longest = 0;
+    for (const char* line = text; *line;) {
+        const char* end = std::strchr(line, '\n');
+        int length = static_cast<int>(end ? end - line : std::strlen(line));
+        *longest = std::max(*longest, length);
+        ++*lines;
+        line = end ? end + 1 : line + length;
+    }
+}
+
+} // namespace
+
+Widget make_plan_text(Widget dialog, const char* text) {
+    int lines = 0, longest = 0;
+    measureText(text ? text : "", &lines, &longest);
+    short columns = static_cast<short>(std::clamp<int>(longest, kPlanMinColumns, kPlanMaxColumns));
+    short rows = static_cast<short>(std::clamp<int>(lines, kPlanMinRows, kPlanMaxRows));
+
+    Arg args[9];
+    Cardinal n = 0;
+    XtSetArg(args[n], XmNeditMode, XmMULTI_LINE_EDIT);
+    ++n;
+    XtSetArg(args[n], XmNeditable, False);
+    ++n;
+    XtSetArg(args[n], XmNcursorPositionVisible, False);
+    ++n;
+    XtSetArg(args[n], XmNwordWrap, False);
+    ++n;
+    XtSetArg(args[n], XmNscrollHorizontal, True);
+    ++n;
+    XtSetArg(args[n], XmNscrollVertical, True);
+    ++n;
+    XtSetArg(args[n], XmNcolumns, columns);
+    ++n;
+    XtSetArg(args[n], XmNrows, rows);
+    ++n;
+    XtSetArg(args[n], XmNvalue, text ? text : "");
+    ++n;
+    Widget plan = XmCreateScrolledText(dialog, const_cast<char*>("PlanText"), args, n);
+
+    // Rows and columns are in characters of the font in use: shrink the area until it leaves
+    // the rest of the dialog room on the screen.
+    Screen* screen = XtScreen(dialog);
+    for (;;) {
+        XtWidgetGeometry preferred{};
+        XtQueryGeometry(plan, nullptr, &preferred);
+        bool tooWide = preferred.width > WidthOfScreen(screen) - kPlanScreenMarginWidth &&
+                       columns > 10;
+        bool tooHigh = preferred.height > HeightOfScreen(screen) - kPlanScreenMarginHeight &&
+                       rows > 1;
+        if (!tooWide && !tooHigh)
+            break;
+        if (tooWide)
+            columns = static_cast<short>(columns - 5);
+        if (tooHigh)
+            rows = static_cast<short>(rows - 1);
+        XtVaSetValues(plan, XmNcolumns, columns, XmNrows, rows, nullptr);
+    }
+    XtManageChild(plan);
+    return plan;
 }
 
 Widget make_layout_group(Widget parent, Widget left, int position) {

@@ -17,7 +17,8 @@ extern XmString cached_string;
 /// until the next call.
 XmString string_setup(const char* text);
 /// An unmanaged row form (fraction base 100) attached to parent's left, or to `left` with
-/// offset 30, holding an unmanaged "Label" with the text, returned in *label.
+/// offset 30, holding an unmanaged "Label" with the text as fitted_label shows it, returned
+/// in *label.
 Widget make_label_group(Widget parent, Widget left, Widget* label, const char* text);
 /// A managed push button named (and labelled) name; the callback, when given, activates it
 /// with client data.
@@ -27,13 +28,19 @@ Widget make_button(const char* name, Widget parent, XtCallbackProc callback, XtP
 /// 1..99 become 20; hidden entries get 91 % of them.
 Widget make_text(Widget parent, int position, int columns, int hidden, const char* value);
 /// The managed "OptionMenu" of a choice field at the left position, with one button per
-/// choice in its "OptionPulldown"; returns the pulldown.
+/// choice in its "OptionPulldown"; returns the pulldown. The menu's label is unmanaged and its
+/// button as high as a text field, so it lines up with the text fields of the other rows.
 Widget make_option(Widget parent, int position, ChoiceField* choice, XtCallbackProc callback);
-/// The managed "RadioGroup" of toggles ("RadioButton"), one of many when radio is 1.
+/// The managed "RadioGroup" of toggles ("RadioButton"), labelled as fitted_label shows
+/// them: one of many when radio is 1, else independent check boxes with a check mark.
 Widget make_radio(Widget parent, int count, ToggleOption* options, int radio, int columns,
                   XtCallbackProc callback);
 /// A managed "Border" frame below `above` (parent: the form's top; none: no attachment), with
 /// a managed "Title" when a title is given.
 Widget make_border(Widget parent, Widget above, int offset, const char* title);
+/// The managed, read-only scrolled "PlanText" that shows text as the work area of the message
+/// box `dialog`: as many rows and columns as the text needs, within bounds that keep the
+/// dialog and its buttons on the screen; the rest scrolls. Returns the text widget.
+Widget make_plan_text(Widget dialog, const char* text);
 /// An unmanaged vertical "LayoutGroup" row column.
 Widget make_layout_group(Widget parent, Widget left, int position);

@@ -174,17 +174,55 @@ int read_input(int argc, char** argv) {
     return 0;
 }
 
+std::string fitted_label(const char* label) {
+    std::string rest = label ? label : "";
+    const std::size_t line = label_line_chars;
+    std::string fitted;
+    for (int lines = 1; !rest.empty(); ++lines) {
+        if (lines > 1)
+            fitted += '\n';
+        if (rest.size() <= line) {
+            fitted += rest;
+            break;
+        }
+        if (lines == label_lines) {
+            std::string ending = rest.back() == ':' ? "...:" : "...";
+            std::string kept = rest.substr(0, line - ending.size());
+            kept.erase(kept.find_last_not_of(' ') + 1);
+            fitted += kept + ending;
+            break;
+        }
+        // Break at the last space that keeps the line within bounds; a longer word is broken.
+        std::size_t space = rest.rfind(' ', line);
+        std::size_t cut = space == std::string::npos || space == 0 ? line : space;
+        std::string kept = rest.substr(0, cut);
+        kept.erase(kept.find_last_not_of(' ') + 1);
+        fitted += kept;
+        std::size_t next = rest.find_first_not_of(' ', cut);
+        rest = next == std::string::npos ? std::string() : rest.substr(next);
+    }
+    return fitted;
+}
+
 void measure_labels(int count, const FieldEntry* entries) {
     for (int i = 0; i < count; ++i) {
         if (entries[i].kind != FIELD_TEXT)
             continue;
         const auto* entry = static_cast<const EntryField*>(entries[i].detail);
-        int width = static_cast<int>(std::strlen(entry->label));
-        if (width > label_width)
-            label_width = width;
+        std::string shown = fitted_label(entry->label);
+        for (std::size_t start = 0; start <= shown.size();) {
+            std::size_t end = shown.find('\n', start);
+            if (end == std::string::npos)
+                end = shown.size();
+            int width = static_cast<int>(end - start);
+            if (width > label_width)
+                label_width = width;
+            start = end + 1;
+        }
     }
 }
 
 int value_column_position() {
-    return static_cast<int>(label_width * 1.4);
+    int width = label_width < label_line_chars ? label_width : label_line_chars;
+    return static_cast<int>(width * 1.4);
 }

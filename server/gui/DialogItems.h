@@ -12,6 +12,8 @@
 
 #include <X11/Intrinsic.h>
 
+#include <string>
+
 enum FieldKind { FIELD_TEXT = 1, FIELD_CHOICE = 2 };
 
 // One text entry: an ordinary text field, or a hidden-echo entry when `hidden` is 1.
@@ -69,8 +71,13 @@ extern ToggleList start_options;
 extern char* status_file_name;
 // Set by "Install & Close" and never cleared; read when a status dialog is dismissed.
 extern int kill_server_dialog;
-// The widest text-entry label in characters (colon included); at least 29.
+// The widest text-entry label line in characters (colon included); at least 29, at most
+// label_line_chars.
 extern int label_width;
+// A row's label shows at most this many characters a line, on at most label_lines lines: the
+// value column then stays inside the dialog and the dialog on the screen.
+constexpr int label_line_chars = 40;
+constexpr int label_lines = 2;
 // The title that stands in slot 0 of the argument vector, where a program name would.
 extern const char* const install_title;
 
@@ -90,9 +97,15 @@ void split_choices(const char* value, ChoiceField* choice);
 /// Appends one toggle described by name:label:a:b (state a, sensitivity b, each 0 when
 /// missing). An item without a name is skipped with a line in the debug log.
 void read_start_option(const char* text, ToggleList* options);
-/// Raises label_width to the longest text-entry label among the entries.
+/// The label as a dialog shows it. A label of up to label_line_chars characters is itself;
+/// a longer one is wrapped at spaces (a word longer than a line is broken) onto at most
+/// label_lines lines, and what still does not fit is cut: the last line then ends with "..."
+/// followed by the label's last character when that is a colon. Null reads as "".
+std::string fitted_label(const char* label);
+/// Raises label_width to the longest line of the fitted text-entry labels among the entries.
 void measure_labels(int count, const FieldEntry* entries);
-/// The left position of every value column, on a fraction base of 100.
+/// The left position of every value column, on a fraction base of 100: trunc(label_width x
+/// 1.4), never more than that of a full label line.
 int value_column_position();
 
 /// Writes one "name=value" string per field of general, then locations, then one per toggle

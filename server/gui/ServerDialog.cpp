@@ -32,6 +32,7 @@ Pixmap install_pixmap_shapemask = 0;
 const char* const main_title = "Kestal Management Platform Server Installation";
 const char* const options_title = "Kestal Management Platform Server Install Options";
 const char* const window_title = "Install Kestal Server";
+const char* const options_window_title = "Install Kestal Server: Options";
 const char* const help_title = "KAP Server Installation Help";
 
 namespace {
@@ -85,9 +86,9 @@ struct DialogFrame {
     Widget insert;
 };
 
-DialogFrame makeDialogFrame(Widget shell) {
+DialogFrame makeDialogFrame(Widget shell, const char* windowTitle) {
     DialogFrame frame;
-    XmString title = XmStringCreateLocalized(const_cast<char*>(window_title));
+    XmString title = XmStringCreateLocalized(const_cast<char*>(windowTitle));
     frame.panel = XtVaCreateWidget("ButtonHolder", buttonPanelWidgetClass, shell, XmNdialogTitle,
                                    title, nullptr);
     XmStringFree(title);
@@ -229,7 +230,7 @@ Widget radio_box(Widget parent, Widget above, int count, ToggleOption* options, 
 void build_server_dialogs(int argc, char** argv) {
     read_input(argc, argv);
 
-    DialogFrame main = makeDialogFrame(top);
+    DialogFrame main = makeDialogFrame(top, window_title);
     Widget header = top_stuff(main.insert, main_title);
 
     measure_labels(general.count, general.entries);
@@ -246,7 +247,7 @@ void build_server_dialogs(int argc, char** argv) {
     Pop = XtVaCreatePopupShell("foo", transientShellWidgetClass, top, XmNdeleteResponse, XmUNMAP,
                                nullptr);
     XtAddCallback(Pop, XtNpopdownCallback, options_popdown_cb, nullptr);
-    DialogFrame options = makeDialogFrame(Pop);
+    DialogFrame options = makeDialogFrame(Pop, options_window_title);
     Widget optionsHeader = top_stuff(options.insert, options_title);
     Widget border = grouped_fields(options.insert, optionsHeader, locations.count,
                                    locations.entries, locations_choice_cb,

@@ -20,6 +20,7 @@ extern const char* const help_msg2; // the options dialog's help text
 extern const char* const main_title;    // header of the main dialog
 extern const char* const options_title; // header of the options dialog
 extern const char* const window_title;  // "Install Kestal Server"
+extern const char* const options_window_title; // "Install Kestal Server: Options"
 extern const char* const help_title;    // "KAP Server Installation Help"
 
 /// Starts the toolkit (class "Install", -fn and -font for "*fontList", the fallback

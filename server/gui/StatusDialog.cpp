@@ -149,14 +149,14 @@ Boolean handOverWhenIdle(XtPointer) {
 } // namespace
 
 void display_confirm_dialog(Widget parent, const char* text, bool runnable) {
-    XmString message = XmStringCopy(string_setup(text));
     XmString title = localized(kDialogTitle);
     XmString continueLabel = localized("Continue Install");
-    Arg args[3];
-    XtSetArg(args[0], XmNmessageString, message);
-    XtSetArg(args[1], XmNdialogTitle, title);
-    XtSetArg(args[2], XmNokLabelString, continueLabel);
-    confirm_dialog = XmCreateQuestionDialog(parent, const_cast<char*>("Confirm"), args, 3);
+    Arg args[2];
+    XtSetArg(args[0], XmNdialogTitle, title);
+    XtSetArg(args[1], XmNokLabelString, continueLabel);
+    confirm_dialog = XmCreateQuestionDialog(parent, const_cast<char*>("Confirm"), args, 2);
+    // The plan scrolls in a text area that fits the screen, so the buttons stay on it.
+    make_plan_text(confirm_dialog, text);
     XmStringFree(continueLabel);
     XmStringFree(title);
 
@@ -174,7 +174,6 @@ void display_confirm_dialog(Widget parent, const char* text, bool runnable) {
 
     ++waitingConfirmations;
     XtManageChild(confirm_dialog);
-    XmStringFree(message);
 }
 
 void cancel_install_cb(Widget, XtPointer client, XtPointer) {

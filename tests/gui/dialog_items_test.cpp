@@ -151,6 +151,62 @@ TEST_F(DialogItemsTest, TextEntryLabelsWidenTheValueColumn) {
     EXPECT_EQ(value_column_position(), 50);
 }
 
+TEST_F(DialogItemsTest, ALongLabelIsWrappedOrCutAndTheColumnStaysBounded) {
+    // The last label that stands on one line, and the first that is wrapped; an 87-character
+    // label from an index (88 with its colon) used to put the column at position 123, past
+    // the form's fraction base of 100.
+    struct Case {
+        std::string label;
+        int width;
+        int position;
+    };
+    const std::string words87 = "Directory that holds the shared libraries every client and the "
+                                "server loads at start-up";
+    ASSERT_EQ(words87.size(), 87u);
+    for (const Case& c : {Case{std::string(39, 'L'), 40, 56}, Case{std::string(40, 'L'), 40, 56},
+                          Case{words87, 40, 56}}) {
+        SCOPED_TRACE(c.label);
+        general = {0, nullptr};
+        label_width = 29;
+        read({"-Gname:" + c.label + ":x"});
+        measure_labels(general.count, general.entries);
+        EXPECT_EQ(label_width, c.width);
+        EXPECT_EQ(value_column_position(), c.position);
+    }
+    label_width = 500; // set from outside: the column still stays inside the form
+    EXPECT_EQ(value_column_position(), 56);
+}
+
+TEST(FittedLabelTest, LinesOfAtMostFortyCharactersOnAtMostTwoLines) {
+    struct Case {
+        const char* why;
+        std::string label;
+        std::string shown;
+    };
+    const std::string forty(40, 'a');
+    for (const Case& c : {
+             Case{"short: itself", "Host name:", "Host name:"},
+             Case{"null reads as empty", "", ""},
+             Case{"40 characters: itself", forty, forty},
+             Case{"41 characters without a space: broken", forty + "b:",
+                  forty + "\nb:"},
+             Case{"wrapped at the last space that fits",
+                  "Directory of the shared libraries that every client loads:",
+                  "Directory of the shared libraries that\nevery client loads:"},
+             Case{"too long for two lines: cut, the colon kept",
+                  "Directory of the shared libraries that every client and the server load at "
+                  "start-up time:",
+                  "Directory of the shared libraries that\nevery client and the server load "
+                  "at...:"},
+             Case{"cut without a colon", std::string(100, 'x'),
+                  std::string(40, 'x') + "\n" + std::string(37, 'x') + "..."},
+         }) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(fitted_label(c.label.c_str()), c.shown);
+    }
+    EXPECT_EQ(fitted_label(nullptr), "");
+}
+
 TEST(ToolkitArgsTest, PasswordArgumentsAreMasked) {
     std::vector<std::string> args = {"svrinst_gui", "-c",        "/cdrom",  "@IP@=secret",
                                      "-fn",         "fixed",     "IP=key",  "@RP@=root",

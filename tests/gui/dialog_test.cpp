@@ -359,12 +359,13 @@ TEST_F(DialogTest, TheTwoWindowsAsBuilt) {
         std::vector<std::string> buttons;
         const char* defaultButton;
         const char* header;
+        const char* windowTitle;
     };
     for (const Panel& p : {Panel{mainPanel(),
                                  {"Install & Close", "Install", "Reset", "Cancel", "Help..."},
-                                 "Install & Close", main_title},
+                                 "Install & Close", main_title, "Install Kestal Server"},
                            Panel{optionsPanel(), {"Set", "Cancel", "Help..."}, "Set",
-                                 options_title}}) {
+                                 options_title, "Install Kestal Server: Options"}}) {
         SCOPED_TRACE(p.header);
         std::vector<std::string> buttons;
         for (Widget child : childrenOf(p.panel)) {
@@ -377,7 +378,7 @@ TEST_F(DialogTest, TheTwoWindowsAsBuilt) {
         ASSERT_NE(defaultButton, nullptr);
         EXPECT_STREQ(XtName(defaultButton), p.defaultButton);
         EXPECT_EQ(labelOf(named(p.panel, "OuterGroup.InsertGroup.frame.rowcol.label")), p.header);
-        EXPECT_EQ(labelOf(p.panel, XmNdialogTitle), "Install Kestal Server");
+        EXPECT_EQ(labelOf(p.panel, XmNdialogTitle), p.windowTitle);
     }
     EXPECT_NE(optionsButton(), nullptr);
 
@@ -529,7 +530,7 @@ TEST_F(DialogTest, ConfirmationCancelledByButtonOrWindowManager) {
         Widget confirmation = installAndConfirm();
         ++attempts;
         EXPECT_FALSE(XtIsSensitive(top));
-        EXPECT_EQ(labelOf(confirmation, XmNmessageString), stand_in::plan);
+        EXPECT_EQ(valueOf(named(confirmation, "*PlanText")), stand_in::plan);
         EXPECT_EQ(labelOf(confirmation, XmNdialogTitle), "KAP Install");
         EXPECT_EQ(labelOf(XmMessageBoxGetChild(confirmation, XmDIALOG_OK_BUTTON)),
                   "Continue Install");

@@ -190,7 +190,7 @@ TEST(DialogInstallTest, InstallThroughTheDialogThenAgainThenCancel) {
     EXPECT_TRUE(exists(run.inside("/tmp/inst/bin/bin/kestal-info")));
     EXPECT_TRUE(exists(run.inside("/tmp/inst/bin/.installed/KRX_BIN")));
     EXPECT_TRUE(exists(run.inside("/usr/local/kestal/lib/lib/libkestal.txt")));
-    EXPECT_TRUE(exists(run.inside("/var/spool/kestal/db/db/region.tmpl")));
+    EXPECT_TRUE(exists(run.inside("/tmp/kestal/db/db/region.tmpl"))); // the default choice
     keys(run.displayName, "KP_Enter"); // the status dialog's OK
     ASSERT_TRUE(waitFor([&] { return messageWindow(d) == 0; }));
 

@@ -112,7 +112,8 @@ TEST_F(ArgsTest, SampleMediaGivesTheServerItems) {
     EXPECT_EQ(r.items[1], "-GZEV_NAME:Server host name:" + str(localName()) + ":");
     EXPECT_EQ(r.items[2], "-GRN:Region name:kestal-region:");
     EXPECT_EQ(r.items[4], "-GIP:Installation password::1");
-    EXPECT_EQ(r.items[7], "-LZEVDB:Server database:/var/spool/kestal/db,/usr/local/kestal/db:0:");
+    EXPECT_EQ(r.items[7], "-LZEVDB:Server database:/tmp/kestal/db,/var/spool/kestal/db,"
+                          "/usr/local/kestal/db:0:");
     EXPECT_EQ(r.items[11], "-SCreatePaths:Create directories if missing:1:1");
     EXPECT_TRUE(holds(r.items, "-LMAN:Manual pages:/usr/local/kestal/man:")) << r.log;
     EXPECT_EQ(r.err, "");
@@ -253,9 +254,27 @@ TEST_F(ArgsTest, HostNamesAndOptionScanningStopsAtTheFirstOperand) {
 
 TEST_F(ArgsTest, UnknownOptionGoesOn) {
     ArgsRun r = run({"-x", "-Z", kLinuxCfg, "-c", kSample});
-    EXPECT_NE(r.err.find("Unknown option was passed: ?\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.log.find("Unknown option was passed: ?\n"), std::string::npos);
+    EXPECT_NE(r.err.find("Unknown option was passed: x\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.log.find("Unknown option was passed: x\n"), std::string::npos);
     EXPECT_TRUE(argInfo.platformIndex.IsValid());
+}
+
+TEST_F(ArgsTest, UnknownOptionLineNamesTheLetter) {
+    struct Case {
+        const char* why;
+        std::vector<std::string> args;
+        const char* line;
+    } cases[] = {
+        {"a letter it does not know", {"-q"}, "Unknown option was passed: q\n"},
+        {"a known letter at the end without its value", {"-p"}, "Unknown option was passed: p\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ArgsRun r = run(c.args);
+        EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+        EXPECT_NE(r.log.find(c.line), std::string::npos) << r.log;
+        EXPECT_EQ(r.err.find("passed: ?"), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(ArgsTest, NamedIndex) {

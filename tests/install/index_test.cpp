@@ -95,8 +95,9 @@ TEST_F(IndexTest, SampleIndexParsesToExpectedRecords) {
     EXPECT_EQ(rn.variable(), 1);
     EXPECT_EQ(str(rn.myDefault()), "kestal-region");
     InstallType zevdb(Str("ZEVDB"));
-    ASSERT_EQ(zevdb.myChoices().length(), 2);
-    EXPECT_EQ(str(zevdb.myDefault()), "/var/spool/kestal/db");
+    // A trial's choice under /tmp comes first, so it is the default.
+    ASSERT_EQ(zevdb.myChoices().length(), 3);
+    EXPECT_EQ(str(zevdb.myDefault()), "/tmp/kestal/db");
     EXPECT_EQ(zevdb.validFor(), 1);
     EXPECT_EQ(p.log.find("can't handle"), std::string::npos) << p.log;
 }
@@ -125,7 +126,7 @@ TEST_F(IndexTest, CatalogReadsBackToTheSameEntries) {
               std::string::npos)
         << catalog;
     EXPECT_NE(catalog.find("KRX:id:ZEVDB:Server database:server::"
-                           "choices=/var/spool/kestal/db,/usr/local/kestal/db::\n"),
+                           "choices=/tmp/kestal/db,/var/spool/kestal/db,/usr/local/kestal/db::\n"),
               std::string::npos)
         << catalog;
 

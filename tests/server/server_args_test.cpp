@@ -235,4 +235,27 @@ TEST_F(ServerArgsTest, ParserExits) {
     }
 }
 
+TEST_F(ServerArgsTest, UnknownOptionLineNamesTheLetter) {
+    struct Case {
+        const char* why;
+        std::vector<std::string> args;
+        const char* line;
+    } cases[] = {
+        {"a letter it does not know", {"cli", "-x"}, "Unknown option was passed: x\n"},
+        {"a known letter at the end without its value",
+         {"cli", "-a"},
+         "Unknown option was passed: a\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Exit e = runExiting([&] {
+            dbFile.attachFd(dup(2)); // the debug log's lines join standard error
+            getArgs(c.args);
+        });
+        EXPECT_EQ(2, e.status);
+        EXPECT_NE(e.err.find(c.line), std::string::npos) << e.err;
+        EXPECT_EQ(e.err.find("passed: ?"), std::string::npos) << e.err;
+    }
+}
+
 } // namespace
