@@ -39,6 +39,10 @@ int gui_zev_install_check(int, char**, char** text) {
     return 1;
 }
 
+bool gui_zev_check_failed() {
+    return false;
+}
+
 int gui_zev_install_doit(const char** text) {
     *text = "\nCompleted.";
     return 1;
