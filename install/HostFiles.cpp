@@ -11,6 +11,7 @@
 #include "install/CommandTimeouts.h"
 #include "install/DebugLog.h"
 #include "install/HostFilesAnswer.h"
+#include "install/HostFilesRegular.h"
 #include "install/HostIdentity.h"
 #include "install/ReadCap.h"
 #include "install/ShellWord.h"
@@ -50,13 +51,12 @@ Str catCommand(const InstallHost* host) {
 // regular file (a FIFO would block, a device would never end) or holds more than the read
 // cap (ReadCap.h).
 bool readLocalFile(const Str& path, std::string& text) {
-    int fd = open(path.chars(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
+    std::string why;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        dbFile << "readFile: " << path << " is not a regular file" << std::endl;
-        close(fd);
+    int fd = openRegularFile(path.chars(), why, &st);
+    if (fd < 0) {
+        if (why == kNotARegularFile)
+            dbFile << "readFile: " << path << " is not a regular file" << std::endl;
         return false;
     }
     if (st.st_size > fileReadCap()) {
