@@ -9,7 +9,9 @@
 #include "install/CommandStarter.h"
 #include "install/CommandStarterFailures.h"
 #include "install/CommandStarterLocal.h"
+#include "install/CommandTimeouts.h"
 #include "install/DebugLog.h"
+#include "install/HostFilesRegular.h"
 #include "install/ShellWord.h"
 #include "install/Status.h"
 #include "platform/Memory.h"
@@ -27,6 +29,8 @@ int doNotBlock = 0;
 namespace {
 
 const char* const no_messages = "no messages.\n";
+// InstallCatalog 118 ("  %0$M") carries a text of its own.
+const long kTextMessage = 118;
 bool brokenPipeHandlerInstalled = false;
 
 void showStatus(const char* text) {
@@ -56,7 +60,21 @@ CommandPump makePump() {
         mySleep(1);
     });
     pump.setPassHook(pollPassHook);
+    pump.setIdleTimeout(commandIdleTimeoutSeconds());
     return pump;
+}
+
+// A command that went silent has been abandoned by the pump: its local child (which may never
+// end by itself) is killed, and the host gets a failure that says what happened.
+Str reportStalledCommand(const Str& host, pid_t child) {
+    if (child > 0)
+        kill(child, SIGKILL);
+    std::string text = "A command took no input and gave no output for " +
+                       secondsText(commandIdleTimeoutSeconds()) +
+                       " seconds and was stopped (setting CommandIdleTimeout).";
+    dbFile << "command on " << host << " stopped: " << text.c_str() << std::endl;
+    recordHostFailure(host, kTextMessage, Str(text.c_str()));
+    return Str(text.c_str()) + "\n";
 }
 
 // A private directory for the standard error of an input pipe's shell command.
@@ -99,8 +117,8 @@ private:
 
 // Each returns false when the input could not be supplied (the command is then abandoned).
 
-bool runWithPipe(const Str& host, const Str& input, const CommandDescriptors& fds, std::string& out,
-                 std::string& err, Str& pipeError) {
+bool runWithPipe(const Str& host, const Str& input, const CommandDescriptors& fds,
+                 CommandPump& pump, std::string& out, std::string& err, Str& pipeError) {
     if (input.empty()) {
         dbFile << "Empty pipe command!" << std::endl;
         return false;
@@ -127,7 +145,7 @@ bool runWithPipe(const Str& host, const Str& input, const CommandDescriptors& fd
         return false;
     }
     StreamFeed feed(stream, dbFile, showStatus);
-    makePump().run(fds, feed, out, err);
+    pump.run(fds, feed, out, err);
     feed.report();
     pclose(stream);
     std::string text = errorFile.contents();
@@ -136,32 +154,43 @@ bool runWithPipe(const Str& host, const Str& input, const CommandDescriptors& fd
     return true;
 }
 
-bool runWithFile(const Str& host, const Str& input, const CommandDescriptors& fds, std::string& out,
-                 std::string& err) {
+bool runWithFile(const Str& host, const Str& input, const CommandDescriptors& fds,
+                 CommandPump& pump, std::string& out, std::string& err) {
     if (input.empty()) {
         dbFile << "Empty input file!" << std::endl;
         status("Input file name not specified for command.\n");
         return false;
     }
     dbFile << "\nSending file " << input << std::endl;
-    FILE* file = fopen(input.chars(), "r");
+    // Only a regular file: a FIFO in its place would block the open and every read.
+    std::string why;
+    int fd = openRegularFile(input.chars(), why);
+    FILE* file = fd >= 0 ? fdopen(fd, "r") : nullptr;
     if (!file) {
         int error = errno;
-        dbFile << "local file input command failed. errno = " << error << " " << strerror(error)
-               << std::endl;
-        Str shown = recordHostFailure(host, 104, input, Str(strerror(error)));
+        if (fd >= 0) {
+            why = strerror(error);
+            close(fd);
+        }
+        if (why == kNotARegularFile)
+            dbFile << "local file input command failed: " << input << " is not a regular file"
+                   << std::endl;
+        else
+            dbFile << "local file input command failed. errno = " << error << " " << why.c_str()
+                   << std::endl;
+        Str shown = recordHostFailure(host, 104, input, Str(why.c_str()));
         status(shown.chars());
         return false;
     }
     StreamFeed feed(file, dbFile, showStatus);
-    makePump().run(fds, feed, out, err);
+    pump.run(fds, feed, out, err);
     feed.report();
     fclose(file);
     return true;
 }
 
-bool runWithRemote(const Str& input, const CommandDescriptors& fds, std::string& out,
-                   std::string& err) {
+bool runWithRemote(const Str& input, const CommandDescriptors& fds, CommandPump& pump,
+                   std::string& out, std::string& err) {
     InstallHost* media = hostForRemoteInput(input);
     if (!media) {
         dbFile << "Bad remote file send!" << std::endl;
@@ -170,19 +199,19 @@ bool runWithRemote(const Str& input, const CommandDescriptors& fds, std::string&
     {
         RemoteFeed feed([media](char*& chunk) { return media->contBufferedRead(chunk); },
                         [](char* chunk) { mg_free(chunk); }, dbFile, showStatus);
-        makePump().run(fds, feed, out, err);
+        pump.run(fds, feed, out, err);
         feed.report();
     }
     media->cleanupBufferedReadStuff();
     return true;
 }
 
-void runWithString(const Str& input, const CommandDescriptors& fds, std::string& out,
-                   std::string& err) {
+void runWithString(const Str& input, const CommandDescriptors& fds, CommandPump& pump,
+                   std::string& out, std::string& err) {
     if (!input.empty())
         dbFile << "\ninput:\n" << keyClean(input) << std::endl;
     StringFeed feed(input.chars(), static_cast<size_t>(input.length()), dbFile);
-    makePump().run(fds, feed, out, err);
+    pump.run(fds, feed, out, err);
 }
 
 } // namespace
@@ -209,24 +238,28 @@ void commandOnHost(const Str& host, const Str& wrapped, AccessMethod access, con
     std::string raw, rawError;
     Str pipeError;
     bool supplied = true;
+    CommandPump pump = makePump();
     switch (inputType) {
     case InstallHost::INPUT_PIPE:
-        supplied = runWithPipe(host, input, fds, raw, rawError, pipeError);
+        supplied = runWithPipe(host, input, fds, pump, raw, rawError, pipeError);
         break;
     case InstallHost::INPUT_FILE:
-        supplied = runWithFile(host, input, fds, raw, rawError);
+        supplied = runWithFile(host, input, fds, pump, raw, rawError);
         break;
     case InstallHost::INPUT_REMOTE:
-        supplied = runWithRemote(input, fds, raw, rawError);
+        supplied = runWithRemote(input, fds, pump, raw, rawError);
         break;
     default:
-        runWithString(input, fds, raw, rawError);
+        runWithString(input, fds, pump, raw, rawError);
         break;
     }
     if (!supplied) {
         abandon(fds, child);
         return;
     }
+    Str stalled;
+    if (pump.timedOut())
+        stalled = reportStalledCommand(host, child);
 
     if (fds.kind == TRANSPORT_LOCAL) {
         dbFile << "waiting for child..." << std::endl;
@@ -234,7 +267,7 @@ void commandOnHost(const Str& host, const Str& wrapped, AccessMethod access, con
         dbFile << "...finished waiting." << std::endl;
     }
 
-    error = pipeError + toStr(rawError);
+    error = pipeError + toStr(rawError) + stalled;
     std::string own;
     if (extractMarkedOutput(raw, own)) {
         output = toStr(own);

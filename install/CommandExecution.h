@@ -21,7 +21,10 @@ Str genericRemoteWrapper(const Str& command);
 // Runs the wrapped command on host and sets output to what the command printed between the
 // markers (empty when they are missing) and error to its standard error. When the command
 // cannot be started, or its input cannot be supplied, output is left as it was and error is
-// empty; the reason is in the debug log and, for start failures, in hostFailures.
+// empty; the reason is in the debug log and, for start failures, in hostFailures. A command
+// that takes no input and gives no output for CommandIdleTimeout seconds (CommandTimeouts.h)
+// is stopped: the host gets a failure that says so, and error ends with the same text. An
+// input file is read only when it is a regular file (else message 104, "not a regular file").
 void commandOnHost(const Str& host, const Str& wrapped, AccessMethod access, const char* password,
                    const Str& input, Str& output, Str& error, InstallHost::InputType inputType);
 

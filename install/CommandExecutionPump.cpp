@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <fcntl.h>
 #include <ostream>
 #include <poll.h>
@@ -38,20 +40,26 @@ struct OutputStream {
     std::string* text;
     bool open;
 
-    void readOnce(int kind, std::ostream& log, char* buffer) {
+    // Whether the command made progress: data, or the end of the stream.
+    bool readOnce(int kind, std::ostream& log, char* buffer) {
         ssize_t n = my_read(kind, fd, buffer, kReadSize);
         if (n > 0) {
             text->append(buffer, static_cast<size_t>(n));
             log << name << " read " << n << " bytes." << std::endl;
-        } else if (n == 0) {
+            return true;
+        }
+        if (n == 0) {
             log << "0 byte read of " << name << std::endl;
             open = false;
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-            log << wouldBlockMark << std::flush;
-        } else {
-            log << "read() error on " << name << ": " << errno << std::endl;
-            open = false;
+            return true;
         }
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+            log << wouldBlockMark << std::flush;
+            return false;
+        }
+        log << "read() error on " << name << ": " << errno << std::endl;
+        open = false;
+        return true;
     }
 };
 
@@ -87,6 +95,23 @@ void CommandPump::run(const CommandDescriptors& fds, InputFeed& feed, std::strin
     size_t sent = 0;
     char buffer[16384];
     double lastTick = clock_();
+    double lastProgress = lastTick;
+    timedOut_ = false;
+    // How long poll() may wait before the idle timeout is due, in milliseconds; -1 for ever.
+    auto idleWaitMs = [&]() {
+        if (idleSeconds_ <= 0)
+            return -1;
+        double left = lastProgress + idleSeconds_ - clock_();
+        if (left <= 0)
+            return 0;
+        return left * 1000 >= INT_MAX ? INT_MAX : static_cast<int>(std::ceil(left * 1000));
+    };
+
+    // The clock is read for progress only when there is a timeout to keep.
+    auto noteProgress = [&]() {
+        if (idleSeconds_ > 0)
+            lastProgress = clock_();
+    };
 
     auto endInput = [&]() {
         closeCommandInput(fds.kind, fds.in);
@@ -96,6 +121,7 @@ void CommandPump::run(const CommandDescriptors& fds, InputFeed& feed, std::strin
     while (inputOpen || streams[0].open || streams[1].open) {
         if (inputOpen && pendingLength == 0) {
             pendingLength = feed.nextChunk(pending);
+            noteProgress();
             if (pendingLength == 0) {
                 endInput();
                 feed.finished(sent);
@@ -119,7 +145,10 @@ void CommandPump::run(const CommandDescriptors& fds, InputFeed& feed, std::strin
         if (count == 0)
             break;
 
-        int ready = poll(polls, count, polled_ ? kPolledWaitMs : -1);
+        int wait = idleWaitMs();
+        if (polled_ && (wait < 0 || wait > kPolledWaitMs))
+            wait = kPolledWaitMs;
+        int ready = poll(polls, count, wait);
         if (ready < 0 && errno != EINTR) {
             log_ << "poll() error: " << errno << std::endl;
             break;
@@ -128,6 +157,7 @@ void CommandPump::run(const CommandDescriptors& fds, InputFeed& feed, std::strin
         if (ready > 0 && inputSlot >= 0 && polls[inputSlot].revents != 0) {
             ssize_t written = my_write(fds.kind, fds.in, pending, pendingLength);
             if (written > 0) {
+                noteProgress();
                 pending += written;
                 pendingLength -= static_cast<size_t>(written);
                 sent += static_cast<size_t>(written);
@@ -138,8 +168,17 @@ void CommandPump::run(const CommandDescriptors& fds, InputFeed& feed, std::strin
             }
         }
         for (int i = 0; i < 2; ++i) {
-            if (ready > 0 && streamSlot[i] >= 0 && polls[streamSlot[i]].revents != 0)
-                streams[i].readOnce(fds.kind, log_, buffer);
+            if (ready > 0 && streamSlot[i] >= 0 && polls[streamSlot[i]].revents != 0 &&
+                streams[i].readOnce(fds.kind, log_, buffer))
+                noteProgress();
+        }
+
+        bool unfinished = inputOpen || streams[0].open || streams[1].open;
+        if (unfinished && idleSeconds_ > 0 && clock_() - lastProgress >= idleSeconds_) {
+            log_ << "no input taken and no output given for " << idleSeconds_
+                 << " seconds: the command is abandoned" << std::endl;
+            timedOut_ = true;
+            break;
         }
 
         if (polled_ && (inputOpen || streams[0].open || streams[1].open)) {

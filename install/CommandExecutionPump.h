@@ -63,10 +63,17 @@ public:
     // where the caller may hand the processor to other cooperative threads).
     void setPassHook(Tick pass) { pass_ = std::move(pass); }
     void setClock(Clock clock) { clock_ = std::move(clock); }
+    // Stops waiting for the command once `seconds` of the clock have passed in which it took
+    // no input and gave no output (0, the default: wait as long as it takes). Time spent in
+    // the feed's nextChunk counts as progress: the feed bounds its own waits.
+    void setIdleTimeout(double seconds) { idleSeconds_ = seconds; }
 
-    // Runs until the input is done and both output and error have ended. Appends what the
+    // Runs until the input is done and both output and error have ended, or until the idle
+    // timeout stops it (then timedOut() is true and the debug log says so). Appends what the
     // command wrote to out and err. Closes every descriptor of fds.
     void run(const CommandDescriptors& fds, InputFeed& feed, std::string& out, std::string& err);
+    // Whether the last run() was stopped by the idle timeout.
+    bool timedOut() const { return timedOut_; }
 
 private:
     std::ostream& log_;
@@ -74,6 +81,8 @@ private:
     Tick tick_;
     Tick pass_;
     Clock clock_;
+    double idleSeconds_ = 0;
+    bool timedOut_ = false;
 };
 
 // Closes the input of a command: a local pipe is closed, a remote socket shut down for

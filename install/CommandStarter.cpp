@@ -5,6 +5,8 @@
 #include "install/CommandStarterFailures.h"
 #include "install/CommandStarterLocal.h"
 #include "install/CommandStarterMask.h"
+#include "install/CommandStarterRemote.h"
+#include "install/CommandTimeouts.h"
 #include "install/DebugLog.h"
 #include "install/HostIdentity.h"
 #include "install/ShellWord.h"
@@ -13,7 +15,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <functional>
 #include <netdb.h>
 #include <unistd.h>
 
@@ -23,6 +24,8 @@ int commandCounter = 0;
 unsigned short shellPort = 0;
 unsigned short execPort = 0;
 const char* const ROOT = "root";
+// InstallCatalog 118 ("  %0$M") carries a text of its own.
+const long kTextMessage = 118;
 
 // The port of a service in network byte order, looked up while the cache is 0 so that a failed
 // lookup is tried again at the next start.
@@ -38,32 +41,27 @@ bool servicePort(const char* service, unsigned short& cache, const char* label) 
     return true;
 }
 
-void keepFromChildren(int fd) {
-    if (fd >= 0)
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
-}
-
-// What rcmd and rexec have in common: the service's port (message `noService` when it has no
-// entry), a call that connects with a modifiable copy of the host name (which it may point at
-// the host's official name, not used further), and message `refused` when that fails.
-using Connect = std::function<int(char** host, unsigned short port, int* secondary)>;
-
+// What the shell and the execution service have in common: the service's port (message
+// `noService` when it has no entry), the set-up under the ConnectTimeout wait, and on failure
+// message `refused` followed by what went wrong, in the failure list and in the debug log.
 int startRemote(const Str& host, const char* service, unsigned short& port, const char* label,
-                long noService, long refused, const Connect& connect, int* in, int* out, int* err) {
+                long noService, long refused, const RemoteLogin& login, const char* command,
+                int* in, int* out, int* err) {
     if (!servicePort(service, port, label)) {
         recordHostFailure(host, noService);
         return 0;
     }
     std::string name(host.chars(), host.length());
-    char* ahost = &name[0];
     int secondary = -1;
-    int socket = connect(&ahost, port, &secondary);
+    std::string reason;
+    int socket = connectRemoteService(login, name.c_str(), port, command, connectTimeoutSeconds(),
+                                      &secondary, reason);
     if (socket < 0) {
+        dbFile << label << " to " << host << " failed: " << reason.c_str() << std::endl;
         recordHostFailure(host, refused);
+        recordHostFailure(host, kTextMessage, Str("Reason: ") + reason.c_str());
         return 0;
     }
-    keepFromChildren(socket);
-    keepFromChildren(secondary);
     *in = socket;
     *out = socket;
     *err = secondary;
@@ -135,22 +133,20 @@ int startLocalCommand(const Str& host, const char* command, int* in, int* out, i
 }
 
 int startRcmdCommand(const Str& host, const char* command, int* in, int* out, int* err) {
-    return startRemote(
-        host, "shell", shellPort, "rcmd", 97, 99,
-        [command](char** ahost, unsigned short port, int* secondary) {
-            return rcmd(ahost, port, ROOT, ROOT, command, secondary);
-        },
-        in, out, err);
+    RemoteLogin login;
+    login.service = REMOTE_SHELL;
+    login.localUser = ROOT;
+    login.remoteUser = ROOT;
+    return startRemote(host, "shell", shellPort, "rcmd", 97, 99, login, command, in, out, err);
 }
 
 int startRexecCommand(const Str& host, const char* command, const char* password, int* in, int* out,
                       int* err) {
-    return startRemote(
-        host, "exec", execPort, "rexec", 98, 100,
-        [command, password](char** ahost, unsigned short port, int* secondary) {
-            return rexec(ahost, port, ROOT, password ? password : "", command, secondary);
-        },
-        in, out, err);
+    RemoteLogin login;
+    login.service = REMOTE_EXEC;
+    login.remoteUser = ROOT;
+    login.password = password ? password : "";
+    return startRemote(host, "exec", execPort, "rexec", 98, 100, login, command, in, out, err);
 }
 
 ssize_t my_read(int, int fd, void* buffer, size_t size) {

@@ -1,10 +1,11 @@
 // install/CommandStarter.h: starting a shell command on a host, locally through pipes or
-// remotely through rsh (shell/tcp, rcmd) or rexec (exec/tcp, with the root password).
+// remotely through rsh (shell/tcp) or rexec (exec/tcp, with the root password).
 //
 // Every command started here is numbered and written to the debug log with the installation
 // password masked. A started command belongs to the caller: it closes the three descriptors
 // with my_close (or closeCommandInput) and, for a local command, waits for the child that
 // startCommand reports. A failed start has been recorded against the host in hostFailures.
+// The set-up of a remote command waits at most ConnectTimeout seconds (CommandTimeouts.h).
 #ifndef INSTALL_COMMANDSTARTER_H
 #define INSTALL_COMMANDSTARTER_H
 
@@ -24,10 +25,12 @@ int startCommand(const Str& host, const Str& command, AccessMethod access, const
 int startLocalCommand(const Str& host, const char* command, int* in, int* out, int* err,
                       pid_t* child = nullptr);
 
-// rcmd as root to root. 1 on success, 0 after recording 97 or 99.
+// The shell service as root to root. 1 on success; 0 after recording 97, or 99 followed by
+// "Reason: " and what went wrong (message 118), which the debug log also receives.
 int startRcmdCommand(const Str& host, const char* command, int* in, int* out, int* err);
 
-// rexec as root with password. 1 on success, 0 after recording 98 or 100.
+// The execution service as root with password. 1 on success; 0 after recording 98, or 100
+// followed by the reason as for startRcmdCommand.
 int startRexecCommand(const Str& host, const char* command, const char* password, int* in, int* out,
                       int* err);
 

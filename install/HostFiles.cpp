@@ -6,9 +6,12 @@
 #include "install/Args.h"
 #include "install/CommandExecutionPump.h"
 #include "install/CommandStarter.h"
+#include "install/CommandStarterFailures.h"
 #include "install/CommandStarterLocal.h"
+#include "install/CommandTimeouts.h"
 #include "install/DebugLog.h"
 #include "install/HostFilesAnswer.h"
+#include "install/HostFilesRegular.h"
 #include "install/HostIdentity.h"
 #include "install/ReadCap.h"
 #include "install/ShellWord.h"
@@ -24,6 +27,8 @@
 namespace {
 
 const int kChunkSize = 16384;
+// InstallCatalog 118 ("  %0$M") carries a text of its own.
+const long kTextMessage = 118;
 
 // The word the file-creation command prints after the file's contents once it has read the
 // file back, so that a command that never ran cannot pass for an empty file.
@@ -46,13 +51,12 @@ Str catCommand(const InstallHost* host) {
 // regular file (a FIFO would block, a device would never end) or holds more than the read
 // cap (ReadCap.h).
 bool readLocalFile(const Str& path, std::string& text) {
-    int fd = open(path.chars(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
+    std::string why;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        dbFile << "readFile: " << path << " is not a regular file" << std::endl;
-        close(fd);
+    int fd = openRegularFile(path.chars(), why, &st);
+    if (fd < 0) {
+        if (why == kNotARegularFile)
+            dbFile << "readFile: " << path << " is not a regular file" << std::endl;
         return false;
     }
     if (st.st_size > fileReadCap()) {
@@ -90,6 +94,37 @@ bool readLocalFile(const Str& path, std::string& text) {
     return !failed;
 }
 
+// A read from the host that brought nothing for the idle timeout: the host gets a failure that
+// says so.
+void reportStalledRead(const Str& host) {
+    std::string text = "A file read gave no data for " + secondsText(commandIdleTimeoutSeconds()) +
+                       " seconds and was stopped (setting CommandIdleTimeout).";
+    dbFile << "file read on " << host << " stopped: " << text.c_str() << std::endl;
+    recordHostFailure(host, kTextMessage, Str(text.c_str()));
+}
+
+// The next chunk of a buffered read (see contBufferedRead), waiting at most the idle timeout
+// for it; stalled tells a read that ran out of time from the end of the file.
+int readBufferedChunk(const Str& host, int kind, int fd, char*& chunk, bool& stalled) {
+    stalled = false;
+    if (!waitUntilReadable(fd, commandIdleTimeoutSeconds())) {
+        stalled = true;
+        reportStalledRead(host);
+        return 0;
+    }
+    char* buffer = static_cast<char*>(mg_malloc(kChunkSize));
+    ssize_t n;
+    do {
+        n = my_read(kind, fd, buffer, kChunkSize);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        mg_free(buffer);
+        return 0;
+    }
+    chunk = buffer;
+    return static_cast<int>(n);
+}
+
 void removeCarriageReturns(Str& text) {
     std::string kept;
     kept.reserve(static_cast<size_t>(text.length()));
@@ -118,7 +153,9 @@ int InstallHost::readFile(const Str& directory, const Str& file, Str& text) {
             return 0;
         char* chunk = nullptr;
         int n;
-        while ((n = contBufferedRead(chunk)) > 0) {
+        bool stalled = false;
+        while ((n = readBufferedChunk(name, bufferedReadKind, bufferedReadFd, chunk, stalled)) >
+               0) {
             bool tooLarge = text.length() + static_cast<long>(n) > fileReadCap();
             if (!tooLarge)
                 text += Str(chunk, n);
@@ -132,6 +169,10 @@ int InstallHost::readFile(const Str& directory, const Str& file, Str& text) {
             }
         }
         cleanupBufferedReadStuff();
+        if (stalled) {
+            text = "";
+            return 0;
+        }
     }
     if (!text.empty())
         removeCarriageReturns(text);
@@ -169,8 +210,14 @@ int InstallHost::setupBufferedReadFile(const Str& directory, const Str& file) {
     closeCommandInput(kind, in);
 
     std::string seen;
+    bool stalled = false;
+    double idle = commandIdleTimeoutSeconds();
     FileAnswer answer = readFileAnswer(
-        [this](char* buffer, unsigned long size) {
+        [this, idle, &stalled](char* buffer, unsigned long size) {
+            if (!waitUntilReadable(bufferedReadErrFd, idle)) {
+                stalled = true;
+                return -1L;
+            }
             ssize_t n;
             do {
                 n = my_read(bufferedReadKind, bufferedReadErrFd, buffer, size);
@@ -180,6 +227,8 @@ int InstallHost::setupBufferedReadFile(const Str& directory, const Str& file) {
         seen);
     if (answer == ANSWER_YES)
         return 1;
+    if (stalled)
+        reportStalledRead(name);
     dbFile << (answer == ANSWER_NO ? "Buffered read file does not exist."
                                    : "something went wrong read stderr brstream.")
            << std::endl;
@@ -190,17 +239,8 @@ int InstallHost::setupBufferedReadFile(const Str& directory, const Str& file) {
 int InstallHost::contBufferedRead(char*& chunk) const {
     if (bufferedReadFd == 0)
         return 0;
-    char* buffer = static_cast<char*>(mg_malloc(kChunkSize));
-    ssize_t n;
-    do {
-        n = my_read(bufferedReadKind, bufferedReadFd, buffer, kChunkSize);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) {
-        mg_free(buffer);
-        return 0;
-    }
-    chunk = buffer;
-    return static_cast<int>(n);
+    bool stalled = false;
+    return readBufferedChunk(name, bufferedReadKind, bufferedReadFd, chunk, stalled);
 }
 
 int InstallHost::cleanupBufferedReadStuff() {

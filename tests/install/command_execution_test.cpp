@@ -5,6 +5,7 @@
 #include "install/Args.h"
 #include "install/CommandExecution.h"
 #include "install/CommandStarter.h"
+#include "install/CommandTimeouts.h"
 #include "install/HostIdentity.h"
 #include "install/InstallHost.h"
 
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,6 +160,94 @@ TEST_F(CommandOnHostTest, MissingInputFileIsMessage104AndLeavesOutputAlone) {
     ASSERT_FALSE(shown.empty());
     EXPECT_NE(std::string::npos, shown.back().find("/nonexistent/file"));
     EXPECT_TRUE(logged("local file input command failed. errno = 2 "));
+}
+
+// Ends the test process if a wait that should be bounded is not: a hang becomes a failure.
+class Watchdog {
+public:
+    explicit Watchdog(unsigned seconds) { alarm(seconds); }
+    ~Watchdog() { alarm(0); }
+};
+
+TEST_F(CommandOnHostTest, AnInputFileThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    Watchdog watchdog(60);
+    char dir[] = "/tmp/command-test-fifo.XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    std::string fifo = std::string(dir) + "/pkt";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    std::string link = std::string(dir) + "/link";
+    ASSERT_EQ(0, symlink("pkt", link.c_str()));
+    struct Case {
+        std::string path;
+        const char* why;
+    } cases[] = {
+        {fifo, "a FIFO that nobody writes: opening it would wait for a writer"},
+        {link, "a link to the FIFO"},
+        {dir, "a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        hostFailures.failures = Array<HostFailure>();
+        Str output = "untouched", error;
+        commandOnHost(localName(), genericRemoteWrapper("cat"), ACCESS_DEFAULT, nullptr,
+                      c.path.c_str(), output, error, InstallHost::INPUT_FILE);
+        EXPECT_EQ("untouched", text(output));
+        EXPECT_TRUE(failed("Can not open file `" + c.path + "' for transfer: `not a regular file'"))
+            << failuresText();
+        EXPECT_TRUE(
+            logged("local file input command failed: " + c.path + " is not a regular file"));
+    }
+    unlink(link.c_str());
+    unlink(fifo.c_str());
+    rmdir(dir);
+}
+
+TEST_F(CommandOnHostTest, ASilentLocalCommandIsStoppedAndItsChildEnded) {
+    Watchdog watchdog(60);
+    argInfo.config.addData("generic CommandIdleTimeout\n0.5\n%%\n");
+    std::string error;
+    EXPECT_EQ("", run("sleep 30; echo late", "", InstallHost::INPUT_STRING, &error));
+    const char* stopped = "A command took no input and gave no output for 0.5 seconds and was "
+                          "stopped (setting CommandIdleTimeout).";
+    EXPECT_NE(std::string::npos, error.find(stopped)) << error;
+    EXPECT_TRUE(failed(stopped)) << failuresText();
+    EXPECT_TRUE(logged("...finished waiting.")) << "the child was ended and waited for";
+    EXPECT_TRUE(logged("Remote side did not properly run our command."));
+
+    // Polled as an unpack is: the same.
+    hostFailures.failures = Array<HostFailure>();
+    doNotBlock = 1;
+    EXPECT_EQ("", run("sleep 30; echo late"));
+    doNotBlock = 0;
+    EXPECT_TRUE(failed(stopped)) << failuresText();
+}
+
+TEST_F(CommandOnHostTest, SettingsOfTheWaitsAndTheirDefaults) {
+    struct Case {
+        const char* value;
+        double connect, idle;
+        const char* why;
+    } cases[] = {
+        {nullptr, 60, 600, "not set: the defaults"},
+        {"5", 5, 5, "whole seconds"},
+        {"0.25", 0.25, 0.25, "fractions"},
+        {" 7\n", 7, 7, "blanks around the number"},
+        {"0", 60, 600, "not above 0"},
+        {"-3", 60, 600, "negative"},
+        {"10s", 60, 600, "not a number"},
+        {"nan", 60, 600, "not a finite number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        argInfo.config = Configuration(hostTestConfig());
+        if (c.value) {
+            std::string entries = std::string("generic ConnectTimeout\n") + c.value +
+                                  "\n%%\ngeneric CommandIdleTimeout\n" + c.value + "\n%%\n";
+            argInfo.config.addData(entries.c_str());
+        }
+        EXPECT_EQ(c.connect, connectTimeoutSeconds());
+        EXPECT_EQ(c.idle, commandIdleTimeoutSeconds());
+    }
 }
 
 TEST_F(CommandOnHostTest, EmptyInputNamesAbandonTheCommand) {

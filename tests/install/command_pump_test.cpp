@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,6 +126,31 @@ TEST_F(CommandPumpTest, PolledModeTicksAboutOnceASecondOfTheClock) {
     EXPECT_EQ((readings - 1) / 4, ticks);
     // The hand-over point after every pass that leaves the command running.
     EXPECT_EQ(readings - 1, passes);
+}
+
+TEST_F(CommandPumpTest, IdleTimeoutAbandonsACommandThatNeitherReadsNorWrites) {
+    for (bool polled : {false, true}) {
+        SCOPED_TRACE(polled ? "polled" : "waiting");
+        std::ostringstream log;
+        CommandPump pump(log);
+        EmptyFeed none;
+        CommandDescriptors fds;
+        pid_t child = 0;
+        int error = 0;
+        ASSERT_EQ(SPAWN_OK, spawnLocalShell("exec sleep 600", fds, child, error));
+        // Half a second of the fake clock per reading: the command goes silent at once.
+        double now = 0;
+        pump.setClock([&] { return now += 0.5; });
+        pump.setPolled(polled, nullptr);
+        pump.setIdleTimeout(2);
+        std::string out, err;
+        pump.run(fds, none, out, err);
+        EXPECT_TRUE(pump.timedOut());
+        EXPECT_NE(std::string::npos, log.str().find("the command is abandoned"));
+        EXPECT_EQ(-1, fcntl(fds.out, F_GETFD)) << "its descriptors are closed";
+        kill(child, SIGKILL);
+        reapChild(child);
+    }
 }
 
 struct StreamMarksCase {

@@ -63,6 +63,10 @@ TEST_F(RemoteCommandTest, WrongRexecPasswordIsMessage100) {
     EXPECT_TRUE(logged("startCommand failure"));
     EXPECT_TRUE(failed("Root access from KZN server denied"));
     EXPECT_TRUE(failed(" Host " + hostA() + ":"));
+    EXPECT_TRUE(failed("Root access from KZN server denied: check host name, password, etc.\n"
+                       "  Reason: the remote execution service on " +
+                       hostA()))
+        << "what the service said follows the message: " << failuresText();
 }
 
 TEST_F(RemoteCommandTest, SingleQuotesArriveUnchanged) {

@@ -1,0 +1,385 @@
+// install/CommandStarterRemote.cpp: the shell/tcp and exec/tcp client protocol under one
+// deadline.
+#include "install/CommandStarterRemote.h"
+
+#include "install/CommandTimeouts.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The one point in time by which the whole set-up must be done.
+class Deadline {
+public:
+    explicit Deadline(double seconds)
+        : end_(Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                  std::chrono::duration<double>(seconds))) {}
+    // Milliseconds left for poll(), rounded up so that a wait never ends early; 0 when over.
+    int msLeft() const {
+        double left = std::chrono::duration<double>(end_ - Clock::now()).count();
+        return left <= 0 ? 0 : static_cast<int>(std::ceil(left * 1000));
+    }
+
+private:
+    Clock::time_point end_;
+};
+
+// One set-up in progress: what it talks to, and what went wrong.
+class Setup {
+public:
+    Setup(const RemoteLogin& login, const char* host, double seconds)
+        : login_(login), host_(host), seconds_(seconds), deadline_(seconds) {}
+
+    const Deadline& deadline() const { return deadline_; }
+    const RemoteLogin& login() const { return login_; }
+    bool timedOut() const { return timedOut_; }
+    const std::string& reason() const { return reason_; }
+
+    std::string serviceName() const {
+        return login_.service == REMOTE_SHELL ? "the remote shell service"
+                                              : "the remote execution service";
+    }
+    void fail(const std::string& why) { reason_ = why; }
+    void failWithErrno(const std::string& what, int error) {
+        reason_ = what + ": " + strerror(error);
+    }
+    void timeOut(const char* step) {
+        timedOut_ = true;
+        reason_ = serviceName() + " on " + host_ + " did not answer within " +
+                  secondsText(seconds_) + " seconds " + step + " (setting ConnectTimeout)";
+    }
+    std::string on() const { return serviceName() + " on " + host_; }
+
+private:
+    const RemoteLogin& login_;
+    std::string host_;
+    double seconds_;
+    Deadline deadline_;
+    bool timedOut_ = false;
+    std::string reason_;
+};
+
+// The events of fd, waiting at most until the deadline: 0 when the time ran out, -1 on error.
+int waitFor(int fd, short events, const Deadline& deadline) {
+    for (;;) {
+        pollfd wanted = {fd, events, 0};
+        int ready = poll(&wanted, 1, deadline.msLeft());
+        if (ready > 0)
+            return wanted.revents;
+        if (ready == 0)
+            return 0;
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
+void setBlocking(int fd, bool blocking) {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags != -1)
+        fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
+}
+
+// A socket of ours that is closed unless it is released to the caller.
+class Socket {
+public:
+    explicit Socket(int fd = -1) : fd_(fd) {}
+    ~Socket() { reset(); }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = fd;
+    }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+// A new TCP socket: for the shell service bound to a free reserved port at or below *port
+// (which is set to the port taken), else to any port. Close-on-exec and non-blocking.
+int newSocket(RemoteService service, int* port) {
+    int fd = service == REMOTE_SHELL ? rresvport_af(port, AF_INET)
+                                     : socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0) {
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+        setBlocking(fd, false);
+    }
+    return fd;
+}
+
+bool sendAll(Setup& setup, int fd, const std::string& data, const char* step) {
+    size_t sent = 0;
+    while (sent < data.size()) {
+        ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            int ready = waitFor(fd, POLLOUT, setup.deadline());
+            if (ready == 0) {
+                setup.timeOut(step);
+                return false;
+            }
+            if (ready > 0)
+                continue;
+        }
+        setup.failWithErrno("sending to " + setup.on() + " failed", errno);
+        return false;
+    }
+    return true;
+}
+
+// Connects to one address. -1 with the reason set when it cannot be reached.
+int connectTo(Setup& setup, const sockaddr_in& address) {
+    char text[INET_ADDRSTRLEN] = "?";
+    inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+    std::string where =
+        std::string("connection to ") + text + " port " + std::to_string(ntohs(address.sin_port));
+    int reserved = IPPORT_RESERVED - 1;
+    for (;;) {
+        Socket fd(newSocket(setup.login().service, &reserved));
+        if (fd.get() < 0) {
+            setup.failWithErrno(setup.login().service == REMOTE_SHELL
+                                    ? "no reserved port for the connection"
+                                    : "no socket for the connection",
+                                errno);
+            return -1;
+        }
+        int result = connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        int error = result == 0 ? 0 : errno;
+        if (error == EINPROGRESS || error == EINTR) {
+            int ready = waitFor(fd.get(), POLLOUT, setup.deadline());
+            if (ready == 0) {
+                setup.timeOut((std::string("while connecting to ") + text).c_str());
+                return -1;
+            }
+            socklen_t length = sizeof error;
+            if (ready < 0)
+                error = errno;
+            else if (getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+                error = errno;
+        }
+        if (error == 0)
+            return fd.release();
+        // Another connection already uses this reserved port towards the same service.
+        if (error == EADDRINUSE && setup.login().service == REMOTE_SHELL &&
+            reserved > IPPORT_RESERVED / 2) {
+            --reserved;
+            continue;
+        }
+        setup.failWithErrno(where + " failed", error);
+        return -1;
+    }
+}
+
+// Reads the line that follows a refusal byte (or the first byte itself when it is text).
+std::string refusalText(Setup& setup, int fd, char first) {
+    std::string text;
+    if (first != '\1')
+        text += first;
+    char c;
+    while (text.size() < 1024 && text.find('\n') == std::string::npos) {
+        ssize_t n = read(fd, &c, 1);
+        if (n == 1) {
+            text += c;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+            waitFor(fd, POLLIN, setup.deadline()) > 0)
+            continue;
+        break;
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+// Reads the service's answer byte: true for the 0 that says the command runs.
+bool readAnswer(Setup& setup, int fd, const char* step) {
+    for (;;) {
+        int ready = waitFor(fd, POLLIN, setup.deadline());
+        if (ready == 0) {
+            setup.timeOut(step);
+            return false;
+        }
+        char c;
+        ssize_t n = read(fd, &c, 1);
+        if (n == 1) {
+            if (c == '\0')
+                return true;
+            std::string text = refusalText(setup, fd, c);
+            setup.fail(setup.on() + " refused" + (text.empty() ? "" : ": " + text));
+            return false;
+        }
+        if (n == 0) {
+            setup.fail(setup.on() + " closed the connection without an answer");
+            return false;
+        }
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+            continue;
+        setup.failWithErrno("reading the answer of " + setup.on() + " failed", errno);
+        return false;
+    }
+}
+
+// Opens the socket for standard error, tells the service its port and takes the service's
+// connection back. The socket of standard error, or -1 with the reason set.
+int openErrorChannel(Setup& setup, int control, int reserved) {
+    bool shell = setup.login().service == REMOTE_SHELL;
+    int port = reserved - 1;
+    Socket listener(shell ? newSocket(REMOTE_SHELL, &port)
+                          : socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (listener.get() < 0) {
+        setup.failWithErrno("no socket for standard error", errno);
+        return -1;
+    }
+    if (!shell) {
+        sockaddr_in any = {};
+        any.sin_family = AF_INET;
+        if (bind(listener.get(), reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
+            setup.failWithErrno("no port for standard error", errno);
+            return -1;
+        }
+    }
+    sockaddr_in bound = {};
+    socklen_t length = sizeof bound;
+    if (listen(listener.get(), 1) != 0 ||
+        getsockname(listener.get(), reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
+        setup.failWithErrno("no port for standard error", errno);
+        return -1;
+    }
+    std::string number = std::to_string(ntohs(bound.sin_port));
+    if (!sendAll(setup, control, std::string(number.c_str(), number.size() + 1),
+                 "while taking the port for standard error"))
+        return -1;
+
+    for (;;) {
+        pollfd wanted[2] = {{listener.get(), POLLIN, 0}, {control, POLLIN, 0}};
+        int ready = poll(wanted, 2, setup.deadline().msLeft());
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            setup.timeOut("when asked to connect back for standard error");
+            return -1;
+        }
+        if (ready < 0) {
+            setup.failWithErrno("waiting for " + setup.on() + " failed", errno);
+            return -1;
+        }
+        if (wanted[0].revents == 0) {
+            // The service spoke or hung up before connecting back: that is its refusal.
+            if (readAnswer(setup, control, "after the port for standard error was sent"))
+                setup.fail(setup.on() + " did not connect back for standard error");
+            return -1;
+        }
+        sockaddr_in from = {};
+        length = sizeof from;
+        int channel =
+            accept4(listener.get(), reinterpret_cast<sockaddr*>(&from), &length, SOCK_CLOEXEC);
+        if (channel < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+                continue;
+            setup.failWithErrno("taking the connection for standard error failed", errno);
+            return -1;
+        }
+        unsigned short peerPort = ntohs(from.sin_port);
+        // As rcmd(3): the shell service proves itself by connecting from a reserved port.
+        if (shell && (peerPort >= IPPORT_RESERVED || peerPort < IPPORT_RESERVED / 2)) {
+            close(channel);
+            setup.fail(setup.on() + ": protocol failure in circuit setup (the connection for "
+                                    "standard error does not come from a reserved port)");
+            return -1;
+        }
+        return channel;
+    }
+}
+
+std::string hostLookupFailure(const char* host, int code) {
+    return std::string("the host name `") + host +
+           "' cannot be looked up: " + (code == EAI_SYSTEM ? strerror(errno) : gai_strerror(code));
+}
+
+} // namespace
+
+int connectRemoteService(const RemoteLogin& login, const char* host, unsigned short port,
+                         const char* command, double timeoutSeconds, int* secondary,
+                         std::string& reason) {
+    *secondary = -1;
+    reason.clear();
+    addrinfo hints = {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    int looked = getaddrinfo(host, nullptr, &hints, &found);
+    if (looked != 0) {
+        reason = hostLookupFailure(host, looked);
+        return -1;
+    }
+
+    Setup setup(login, host, timeoutSeconds);
+    Socket control;
+    int reserved = IPPORT_RESERVED - 1;
+    for (addrinfo* entry = found; entry && control.get() < 0 && !setup.timedOut();
+         entry = entry->ai_next) {
+        sockaddr_in address;
+        memcpy(&address, entry->ai_addr, sizeof address);
+        address.sin_port = port;
+        control.reset(connectTo(setup, address));
+    }
+    freeaddrinfo(found);
+    if (control.get() < 0) {
+        reason = setup.reason();
+        return -1;
+    }
+    if (login.service == REMOTE_SHELL) {
+        sockaddr_in local = {};
+        socklen_t length = sizeof local;
+        if (getsockname(control.get(), reinterpret_cast<sockaddr*>(&local), &length) == 0)
+            reserved = ntohs(local.sin_port);
+    }
+
+    Socket channel(openErrorChannel(setup, control.get(), reserved));
+    std::string request;
+    if (channel.get() >= 0) {
+        const char* second = login.service == REMOTE_SHELL ? login.remoteUser : login.password;
+        const char* first = login.service == REMOTE_SHELL ? login.localUser : login.remoteUser;
+        request.append(first).append(1, '\0');
+        request.append(second ? second : "").append(1, '\0');
+        request.append(command).append(1, '\0');
+    }
+    if (channel.get() < 0 || !sendAll(setup, control.get(), request, "while taking the command") ||
+        !readAnswer(setup, control.get(), "after the command was sent")) {
+        explicit_bzero(&request[0], request.size());
+        reason = setup.reason();
+        return -1;
+    }
+    explicit_bzero(&request[0], request.size());
+    setBlocking(control.get(), true);
+    setBlocking(channel.get(), true);
+    *secondary = channel.release();
+    return control.release();
+}

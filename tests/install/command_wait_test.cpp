@@ -1,0 +1,248 @@
+// Tests of how long the engine waits for hosts, and of what it says when a host cannot be
+// reached: silent services and commands over rsh and rexec (a listener of the test's own on a
+// test-host address that takes connections and never answers), unknown names and refused
+// connections. Everything runs inside the test hosts' namespace, whose only network is its
+// loopback device and whose host names come from its own hosts file alone.
+#include "HostTestFixture.h"
+#include "TestHosts.h"
+
+#include "install/CommandExecution.h"
+#include "install/CommandStarter.h"
+#include "install/HostIdentity.h"
+#include "install/InstallHost.h"
+#include "platform/Memory.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <memory>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string text(const Str& s) {
+    return std::string(s.chars(), s.length());
+}
+
+// An address of the namespace's loopback range that no test host uses.
+const char* const kSilentHost = "127.0.0.66";
+const char* const kNobodyHost = "127.0.0.67";
+
+// Listens on address:port and never accepts or answers: the kernel completes every
+// connection, and the client then waits for a service that says nothing.
+class SilentListener {
+public:
+    SilentListener(const char* address, int port) {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int on = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in at = {};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(static_cast<unsigned short>(port));
+        inet_pton(AF_INET, address, &at.sin_addr);
+        ok_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
+              listen(fd_, 8) == 0;
+    }
+    ~SilentListener() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    int fd_ = -1;
+    bool ok_ = false;
+};
+
+// Ends the test process if a wait that should be bounded is not: a hang becomes a failure.
+class Watchdog {
+public:
+    explicit Watchdog(unsigned seconds) { alarm(seconds); }
+    ~Watchdog() { alarm(0); }
+};
+
+class CommandWaitTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        argInfo.config.addData(
+            "generic ConnectTimeout\n1\n%%\ngeneric CommandIdleTimeout\n1\n%%\n");
+    }
+
+    const std::string& hostA() { return testhosts::settings().hosts.at(0); }
+    const std::string& password() { return testhosts::settings().password; }
+
+    std::string run(const std::string& host, AccessMethod access, const char* command,
+                    std::string* error = nullptr, const Str& input = "") {
+        Str output, err;
+        commandOnHost(host.c_str(), genericRemoteWrapper(command), access, password().c_str(),
+                      input, output, err, InstallHost::INPUT_STRING);
+        if (error)
+            *error = text(err);
+        return text(output);
+    }
+};
+
+const char* accessName(AccessMethod access) {
+    return access == ACCESS_TRUSTED_HOST ? "rsh" : "rexec";
+}
+
+TEST_F(CommandWaitTest, ASilentServiceEndsInAFailureThatSaysSo) {
+    TESTHOSTS_REQUIRE();
+    SilentListener shell(kSilentHost, 514), exec(kSilentHost, 512);
+    ASSERT_TRUE(shell.ok() && exec.ok());
+    Watchdog watchdog(60);
+    struct Case {
+        AccessMethod access;
+        const char *message, *service;
+    } cases[] = {
+        {ACCESS_TRUSTED_HOST, "Trusted host access from KZN server denied", "remote shell"},
+        {ACCESS_ROOT_PASSWORD, "Root access from KZN server denied", "remote execution"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(accessName(c.access));
+        hostFailures.failures = Array<HostFailure>();
+        Str output = "untouched", error;
+        commandOnHost(kSilentHost, genericRemoteWrapper("echo hi"), c.access, password().c_str(),
+                      "", output, error, InstallHost::INPUT_STRING);
+        EXPECT_EQ("untouched", text(output));
+        EXPECT_TRUE(logged("startCommand failure"));
+        std::string reason = std::string("Reason: the ") + c.service + " service on " +
+                             kSilentHost + " did not answer within 1 seconds";
+        EXPECT_TRUE(failed(c.message)) << failuresText();
+        EXPECT_TRUE(failed(reason)) << failuresText();
+        EXPECT_TRUE(failed("(setting ConnectTimeout)")) << failuresText();
+        EXPECT_LT(failuresText().find(c.message), failuresText().find(reason))
+            << "the reason follows the message";
+        EXPECT_TRUE(logged(std::string(" to ") + kSilentHost + " failed: the " + c.service));
+    }
+}
+
+TEST_F(CommandWaitTest, IdentifyingASilentHostReturns) {
+    TESTHOSTS_REQUIRE();
+    SilentListener shell(kSilentHost, 514);
+    ASSERT_TRUE(shell.ok());
+    Watchdog watchdog(60);
+    // What the check step does first with the server host: it comes back with the reasons.
+    std::unique_ptr<InstallHost> host(
+        getInstallHostObject(kSilentHost, nullptr, ACCESS_TRUSTED_HOST, nullptr));
+    EXPECT_EQ(nullptr, host.get()) << "no answer, no type";
+    EXPECT_TRUE(failed("did not answer within 1 seconds")) << failuresText();
+}
+
+TEST_F(CommandWaitTest, TheReasonFollowsTheMessageOfAnUnreachableHost) {
+    TESTHOSTS_REQUIRE();
+    Watchdog watchdog(60);
+    struct Case {
+        const char* host;
+        AccessMethod access;
+        const char *message, *reason, *why;
+    } cases[] = {
+        {"nosuchhost", ACCESS_TRUSTED_HOST, "Trusted host access from KZN server denied",
+         "Reason: the host name `nosuchhost' cannot be looked up: ", "a mistyped name"},
+        {"nosuchhost", ACCESS_ROOT_PASSWORD, "Root access from KZN server denied",
+         "Reason: the host name `nosuchhost' cannot be looked up: ", "the same over rexec"},
+        {kNobodyHost, ACCESS_TRUSTED_HOST, "Trusted host access from KZN server denied",
+         "Reason: connection to 127.0.0.67 port 514 failed: Connection refused",
+         "no service there"},
+        {kNobodyHost, ACCESS_ROOT_PASSWORD, "Root access from KZN server denied",
+         "Reason: connection to 127.0.0.67 port 512 failed: Connection refused",
+         "no service there either"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + " " + accessName(c.access) + ": " + c.why);
+        hostFailures.failures = Array<HostFailure>();
+        std::string output = run(c.host, c.access, "echo hi");
+        EXPECT_EQ("", output);
+        std::string all = failuresText();
+        size_t message = all.find(c.message), reason = all.find(c.reason);
+        ASSERT_NE(std::string::npos, message) << all;
+        ASSERT_NE(std::string::npos, reason) << all;
+        EXPECT_LT(message, reason);
+        if (std::string(c.reason).back() == ' ') {
+            EXPECT_NE('\n', all[reason + strlen(c.reason)]) << "the lookup's own text follows";
+        }
+        EXPECT_TRUE(logged(std::string(c.reason).substr(8))) << "the reason is in the debug log";
+    }
+}
+
+TEST_F(CommandWaitTest, ASilentCommandIsStoppedAndOneThatTalksIsNot) {
+    TESTHOSTS_REQUIRE();
+    Watchdog watchdog(60);
+    for (AccessMethod access : {ACCESS_TRUSTED_HOST, ACCESS_ROOT_PASSWORD}) {
+        SCOPED_TRACE(accessName(access));
+        hostFailures.failures = Array<HostFailure>();
+        std::string error;
+        EXPECT_EQ("", run(hostA(), access, "sleep 30; echo late", &error));
+        const char* stopped = "A command took no input and gave no output for 1 seconds and was "
+                              "stopped (setting CommandIdleTimeout).";
+        EXPECT_TRUE(failed(stopped)) << failuresText();
+        EXPECT_NE(std::string::npos, error.find(stopped)) << error;
+        EXPECT_TRUE(logged("the command is abandoned"));
+    }
+
+    // Output every fifth of a second for three seconds: longer than the idle timeout in all,
+    // but never silent for as long.
+    argInfo.config.addData("generic CommandIdleTimeout\n2\n%%\n");
+    hostFailures.failures = Array<HostFailure>();
+    std::string error;
+    std::string output =
+        run(hostA(), ACCESS_TRUSTED_HOST,
+            "i=0; while [ $i -lt 15 ]; do echo $i; sleep 0.2; i=$((i+1)); done", &error);
+    EXPECT_EQ("0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n", output);
+    EXPECT_EQ("", error);
+    EXPECT_EQ("", failuresText());
+}
+
+TEST_F(CommandWaitTest, AFileReadThatStallsFailsInsteadOfReadingPartOfTheFile) {
+    TESTHOSTS_REQUIRE();
+    Watchdog watchdog(60);
+    std::string dir = "/tmp/command-wait-" + std::to_string(getpid());
+    run(hostA(), ACCESS_TRUSTED_HOST,
+        ("mkdir -p " + dir + " && echo index > " + dir + "/f").c_str());
+    InstallHost host(hostA().c_str(), "linux", "", ACCESS_TRUSTED_HOST);
+    // The file exists, so the answer "Yes" comes; its bytes never do.
+    argInfo.config.addData("generic Cat\nsleep 30; /bin/cat\n%%\n");
+    Str got = "old";
+    EXPECT_EQ(0, host.readFile(dir.c_str(), "f", got));
+    EXPECT_EQ("", text(got));
+    EXPECT_EQ(0, host.bufferedReadFd);
+    EXPECT_TRUE(failed("A file read gave no data for 1 seconds and was stopped (setting "
+                       "CommandIdleTimeout)."))
+        << failuresText();
+
+    // The same stall under a relay into a command elsewhere ends the relay.
+    hostFailures.failures = Array<HostFailure>();
+    ASSERT_EQ(1, host.setupBufferedReadFile(dir.c_str(), "f"));
+    Str output, error;
+    commandOnHost(hostA().c_str(), genericRemoteWrapper("wc -c | tr -d ' '"), ACCESS_ROOT_PASSWORD,
+                  password().c_str(), remoteInputHandle(&host), output, error,
+                  InstallHost::INPUT_REMOTE);
+    EXPECT_EQ("0\n", text(output));
+    EXPECT_TRUE(failed("A file read gave no data")) << failuresText();
+    EXPECT_EQ(0, host.bufferedReadFd);
+    forgetRemoteInputHandle(&host);
+    argInfo.config.addData("generic Cat\n/bin/cat\n%%\n");
+    run(hostA(), ACCESS_TRUSTED_HOST, ("rm -rf " + dir).c_str());
+}
+
+TEST_F(CommandWaitTest, ARemoteReadRefusesAFifo) {
+    TESTHOSTS_REQUIRE();
+    Watchdog watchdog(60);
+    std::string dir = "/tmp/command-wait-fifo-" + std::to_string(getpid());
+    run(hostA(), ACCESS_TRUSTED_HOST, ("mkdir -p " + dir + " && mkfifo " + dir + "/pkt").c_str());
+    InstallHost host(hostA().c_str(), "linux", "", ACCESS_TRUSTED_HOST);
+    EXPECT_EQ(0, host.setupBufferedReadFile(dir.c_str(), "pkt"));
+    EXPECT_TRUE(logged("Buffered read file does not exist."));
+    Str got;
+    EXPECT_EQ(0, host.readFile(dir.c_str(), "pkt", got));
+    run(hostA(), ACCESS_TRUSTED_HOST, ("rm -rf " + dir).c_str());
+}
+
+} // namespace
+
+TESTHOSTS_MAIN()
