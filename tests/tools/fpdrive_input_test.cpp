@@ -33,8 +33,9 @@ TEST_F(EngineTest, AnImageThatIsNoRegularFileIsRefusedWithoutWaitingForIt) {
         ASSERT_FALSE(r.killedAfterWaiting) << "the engine waited on " << c.path;
         EXPECT_TRUE(r.exitedWith(1)) << r.status << r.err;
         EXPECT_TRUE(isFatal(r)) << r.err;
-        EXPECT_NE(r.err.find("fpdrive: " + c.path + ": cannot read the package: not a regular file\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            r.err.find("fpdrive: " + c.path + ": cannot read the package: not a regular file\n"),
+            std::string::npos)
             << r.err;
         EXPECT_EQ(entries(target), std::set<std::string>{});
     }

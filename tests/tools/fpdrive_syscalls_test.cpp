@@ -22,8 +22,8 @@ long callsToUnpack(const std::string& root, int files) {
     writeFile(dir + "/pkg", rawPackage(members));
     // LeakSanitizer cannot run under ptrace; the other sanitizers still watch.
     std::string command = "cd '" + dir + "/target' && ASAN_OPTIONS=detect_leaks=0 " +
-                          "strace -f -c -o '" + dir +
-                          "/counts' '" + kEngine + "' -u '" + dir + "/pkg' > /dev/null 2>&1";
+                          "strace -f -c -o '" + dir + "/counts' '" + kEngine + "' -u '" + dir +
+                          "/pkg' > /dev/null 2>&1";
     if (std::system(command.c_str()) != 0)
         return -1;
     // The summary's last line: "100.00 <seconds> <usecs/call> <calls> [<errors>] total".

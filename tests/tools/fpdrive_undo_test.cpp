@@ -82,8 +82,8 @@ TEST_F(EngineTest, AFailedUnpackRemovesWhatItMadeAndNamesWhatWasThereBefore) {
 // the seed names (name=text) made there first; returns the engine's result and, in listing,
 // what the target holds afterwards ("name" per line, "name=text" for files).
 ProgramResult unpackOntoSmallFilesystem(const std::string& target, const std::string& image,
-                                        const std::vector<std::string>& seed,
-                                        std::string& listing, const std::string& listFile) {
+                                        const std::vector<std::string>& seed, std::string& listing,
+                                        const std::string& listFile) {
     std::string script = "set -e\n"
                          "mount -t tmpfs -o size=2m fpdrive-test \"$1\"\n"
                          "cd \"$1\"\n";
@@ -130,12 +130,12 @@ TEST_F(EngineTest, AFilesystemThatFillsUpMidUnpackIsLeftAsItWasExceptForWhatWasR
     std::vector<std::string> lines = linesBeforeFatal(r.err);
     ASSERT_EQ(lines.size(), 4u) << r.err;
     EXPECT_EQ(lines[0], "messages:");
-    EXPECT_TRUE(std::regex_match(
-        lines[1], std::regex("fpdrive: removed what this unpack had made: "
-                             "[0-9]+ files, 1 directory")))
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex("fpdrive: removed what this unpack had made: "
+                                                      "[0-9]+ files, 1 directory")))
         << lines[1];
-    EXPECT_EQ(lines[2],
-              "fpdrive: left in place: replaced (it was there before this unpack, which replaced it)");
+    EXPECT_EQ(
+        lines[2],
+        "fpdrive: left in place: replaced (it was there before this unpack, which replaced it)");
     EXPECT_TRUE(std::regex_match(
         lines[3], std::regex("fpdrive: cannot write data/part[0-9]+: No space left on device")))
         << lines[3];

@@ -85,8 +85,8 @@ int DirectoryChain::openStep(int parent, const MemberName& name, std::size_t ind
             if (::mkdirat(parent, component, 0777) != 0) {
                 error = errno;
                 if (error != EEXIST)
-                    throw FatalError(what + ": Can't create directory '" +
-                                     prefix(name, index + 1) + "': " + std::strerror(error));
+                    throw FatalError(what + ": Can't create directory '" + prefix(name, index + 1) +
+                                     "': " + std::strerror(error));
             } else {
                 record_.made(prefix(name, index + 1));
             }

@@ -154,9 +154,9 @@ void DiskWriter::makeLink(int parent, const Member& member, const std::string& w
         linkParent = linkChain_.parentOf(member.hardlink, false, what, member.hardlinkShown);
     }
     auto make = [&] {
-        return isSymlink
-                   ? ::symlinkat(member.symlink.c_str(), parent, leaf)
-                   : ::linkat(linkParent, member.hardlink.components.back().c_str(), parent, leaf, 0);
+        return isSymlink ? ::symlinkat(member.symlink.c_str(), parent, leaf)
+                         : ::linkat(linkParent, member.hardlink.components.back().c_str(), parent,
+                                    leaf, 0);
     };
     bool replaced = false;
     int result = make();

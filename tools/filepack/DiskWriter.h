@@ -27,9 +27,9 @@ struct Member {
     MemberName name;
     std::string shown; // the name as the package spells it, for messages
     Kind kind = File;
-    mode_t mode = 0644;   // the permission bits (07777)
-    std::string symlink;  // a symbolic link's target, as it stands
-    MemberName hardlink;  // a hard link's target below the target directory
+    mode_t mode = 0644;  // the permission bits (07777)
+    std::string symlink; // a symbolic link's target, as it stands
+    MemberName hardlink; // a hard link's target below the target directory
     std::string hardlinkShown;
 };
 

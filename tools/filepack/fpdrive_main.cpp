@@ -3,8 +3,8 @@
 //     fpdrive -u [-F] (IMAGE | -)
 //
 // unpacks one package (PackageFormat.h) into the current directory, reading it from IMAGE (a
-// regular file) or, for "-", from standard input, front to back without seeking. Standard output shows
-// each member as it is unpacked and a closing count; standard error carries the error log
+// regular file) or, for "-", from standard input, front to back without seeking. Standard output
+// shows each member as it is unpacked and a closing count; standard error carries the error log
 // (ErrorLog.h). -F raises the soft limit on the size of written files to the hard limit
 // before unpacking. Exits 0 when the package was unpacked, whatever its post-unpack scripts
 // did; 1 after a fatal error, 2 after a usage error, both logged with the fatal markers.
