@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -23,12 +24,17 @@ struct ProgramRun {
     bool removeCwd = false;
     // The soft limit on the size of files the child writes (the hard limit stays).
     rlim_t fileSizeLimit = RLIM_INFINITY;
+    // After the input, zero bytes without end, for as long as the program reads.
+    bool endlessZeros = false;
+    // The program is killed when it has not ended this many seconds after its start (0: never).
+    int killAfterSeconds = 0;
 };
 
 struct ProgramResult {
     int status = -1; // the wait status
     std::string out;
     std::string err;
+    bool killedAfterWaiting = false; // by killAfterSeconds
 
     bool exitedWith(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 };
@@ -66,7 +72,9 @@ inline ProgramResult runProgram(const std::vector<std::string>& argv, const Prog
     ProgramResult result;
     std::size_t fed = 0, piece = 0, pieceLeft = 0;
     int inFd = in[1];
-    if (run.input.empty()) {
+    static const char zeros[64 * 1024] = {};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.killAfterSeconds);
+    if (run.input.empty() && !run.endlessZeros) {
         close(inFd);
         inFd = -1;
     }
@@ -77,10 +85,25 @@ inline ProgramResult runProgram(const std::vector<std::string>& argv, const Prog
             fds[0].fd = -1;
         if (!errOpen)
             fds[1].fd = -1;
-        if (poll(fds, 3, -1) < 0) {
+        int wait = -1;
+        if (run.killAfterSeconds > 0 && !result.killedAfterWaiting) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            wait = static_cast<int>(std::max<long long>(0, left.count()));
+        }
+        int ready = poll(fds, 3, wait);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break;
+        }
+        if (ready == 0 && run.killAfterSeconds > 0 && !result.killedAfterWaiting) {
+            kill(child, SIGKILL);
+            result.killedAfterWaiting = true;
+            if (inFd >= 0)
+                close(inFd);
+            inFd = -1;
+            continue;
         }
         char buffer[64 * 1024];
         for (int i = 0; i < 2; ++i) {
@@ -92,7 +115,15 @@ inline ProgramResult runProgram(const std::vector<std::string>& argv, const Prog
             else if (n == 0 || errno != EINTR)
                 (i == 0 ? outOpen : errOpen) = false;
         }
-        if (inFd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+        bool writable = inFd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP));
+        if (writable && fed == run.input.size()) {
+            // Only endless zeros are left to give.
+            ssize_t n = write(inFd, zeros, sizeof zeros);
+            if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                close(inFd);
+                inFd = -1;
+            }
+        } else if (writable) {
             if (pieceLeft == 0) {
                 pieceLeft = run.pieces.empty() ? run.input.size() - fed
                                                : run.pieces[piece++ % run.pieces.size()];
@@ -103,7 +134,8 @@ inline ProgramResult runProgram(const std::vector<std::string>& argv, const Prog
                 fed += static_cast<std::size_t>(n);
                 pieceLeft -= static_cast<std::size_t>(n);
             }
-            if ((n < 0 && errno != EAGAIN && errno != EINTR) || fed == run.input.size()) {
+            if ((n < 0 && errno != EAGAIN && errno != EINTR) ||
+                (fed == run.input.size() && !run.endlessZeros)) {
                 close(inFd);
                 inFd = -1;
             }

@@ -9,8 +9,16 @@
 //     ]
 //     script complete: <name> (exit status <n> | killed by signal <n>)
 //
-// Anything else is a message for the user. A fatal error ends the log with "\nFATAL.\n"
-// and "Failure: the last few lines of the error log:", followed by the log's last lines.
+// Anything else is a message for the user. A fatal error ends the log with its reason,
+// "\nFATAL.\n" and "Failure: the last few lines of the error log:", followed by the log's
+// last lines. When the unpack had begun, lines in front of the reason tell what it took back:
+//
+//     fpdrive: removed what this unpack had made: <n> files, <n> directories
+//     fpdrive: left in place: <path> (cannot remove it: <reason>)
+//     fpdrive: left in place: <path> (it was there before this unpack, which replaced it)
+//     fpdrive: left in place: <n> more
+//
+// the "left in place" lines naming five entries at most.
 // The log does not own its descriptor.
 #pragma once
 

@@ -1,7 +1,7 @@
 // PackageFormat.cpp: the package header line and the names of control members.
 #include "tools/filepack/PackageFormat.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -73,8 +73,7 @@ bool isScriptName(std::string_view name) {
 }
 
 std::uint32_t crc32Update(std::uint32_t crc, const void* data, std::size_t size) {
-    return static_cast<std::uint32_t>(
-        crc32_z(crc, static_cast<const Bytef*>(data), static_cast<z_size_t>(size)));
+    return libdeflate_crc32(crc, data, size);
 }
 
 } // namespace filepack

@@ -5,11 +5,12 @@
 //     fpdrive-package 1 <archive bytes> <crc32>\n
 //     <the ustar archive: exactly <archive bytes> bytes>
 //
-// <archive bytes> is a decimal count and <crc32> the CRC-32 (as zlib computes it) of those
+// <archive bytes> is a decimal count and <crc32> the CRC-32 (the one of zlib and gzip) of those
 // bytes in eight lower-case hexadecimal digits. The length lets a reader that streams the
 // package from a pipe tell a package cut short at a member boundary from a whole one; the
 // checksum catches damage inside member data, which the archive's own header checksums do
-// not cover. Bytes after the archive must be zeros (padding that some copies add).
+// not cover. Bytes after the archive must be zeros (padding that some copies add); a reader
+// looks at no more than kMaxPadding of them and reads nothing after those.
 //
 // Members are unpacked relative to the directory the engine runs in. Their names are
 // relative: absolute names and names with a ".." component are refused, as is any write
@@ -37,6 +38,8 @@ inline constexpr std::string_view kMagic = "fpdrive-package";
 inline constexpr int kVersion = 1;
 // A header line longer than this (newline included) is not a package's.
 inline constexpr std::size_t kMaxHeaderLine = 128;
+// How much of the zero padding after the archive a reader looks at.
+inline constexpr std::size_t kMaxPadding = 1024 * 1024;
 // The directory of the control members, and that of the post-unpack scripts.
 inline constexpr std::string_view kControlDir = ".fpdrive/";
 inline constexpr std::string_view kScriptDir = ".fpdrive/post-unpack/";

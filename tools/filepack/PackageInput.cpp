@@ -107,11 +107,15 @@ void PackageInput::finish() {
         throw FatalError(failure_);
     if (crc_ != header_.crc32)
         throw FatalError(name_ + ": the package is corrupt (checksum mismatch)");
-    // Reading on to the end also keeps a writer into a pipe from being cut off.
+    // Padding is looked at only so far, and nothing after it is read: a source that never
+    // ends (zeros without end on a pipe) cannot hold the engine.
+    std::size_t looked = 0;
     for (;;) {
-        for (std::size_t i = bufferStart_; i < bufferEnd_; ++i)
+        for (std::size_t i = bufferStart_; i < bufferEnd_ && looked < kMaxPadding; ++i, ++looked)
             if (buffer_[i] != 0)
                 throw FatalError(name_ + ": the package is corrupt (data after its end)");
+        if (looked == kMaxPadding)
+            return;
         bufferStart_ = bufferEnd_ = 0;
         ssize_t n = readSome();
         if (n < 0)

@@ -3,7 +3,8 @@
 //
 // It reads and checks the header line, hands the archive's bytes out in chunks (never past
 // the length the header declares), and at the end checks that the archive came whole, that
-// its checksum matches and that only zero padding follows. The input does not own its source.
+// its checksum matches and that only zero padding follows (kMaxPadding of it at most: the
+// source is not read to its end). The input does not own its source.
 #pragma once
 
 #include "tools/filepack/PackageFormat.h"
@@ -38,7 +39,7 @@ public:
     // (libarchive calls it); a short package or a read error is reported by finish().
     ssize_t nextChunk(const void** chunk);
 
-    // Reads what remains of the archive and after it. Throws FatalError when the source
+    // Reads what remains of the archive and its padding. Throws FatalError when the source
     // failed or ended early, the checksum does not match, or non-zero bytes follow.
     void finish();
 

@@ -1,17 +1,23 @@
-// Unpacker.h: unpacks the archive of one package into the current directory with
-// libarchive's secure extraction, and keeps the package's post-unpack scripts aside.
+// Unpacker.h: unpacks the archive of one package into the current directory (DiskWriter.h),
+// and keeps the package's post-unpack scripts aside.
 //
 // The unpacker borrows the input, the log, the progress stream and the scratch directory;
-// it owns its libarchive reader and disk writer for the length of run().
+// it owns its libarchive reader and its disk writer for the length of run().
 #pragma once
+
+#include "tools/filepack/FatalError.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+struct archive;
+struct archive_entry;
+
 namespace filepack {
 
+class DiskWriter;
 class ErrorLog;
 class PackageInput;
 class ScratchDir;
@@ -28,7 +34,8 @@ public:
     // Unpacks every member, writing each name to the progress stream, then checks the
     // package whole (PackageInput::finish). Throws FatalError on a corrupt or short package,
     // a member that is refused (absolute, "..", through a symbolic link, of another kind)
-    // or that cannot be written. Members unpacked before the error stay.
+    // or that cannot be written. What the unpack made before the error is removed again; the
+    // log says so, and names what was there before and was replaced (kept).
     void run();
 
     const std::vector<KeptScript>& scripts() const { return scripts_; }
@@ -36,6 +43,11 @@ public:
     std::uint64_t dataBytes() const { return dataBytes_; }
 
 private:
+    FatalError corrupt(const std::string& what) const;
+    void unpackMembers(struct archive* reader, DiskWriter& disk);
+    void keepScript(struct archive* reader, struct archive_entry* entry, const std::string& name,
+                    const std::string& shown);
+
     PackageInput& input_;
     ErrorLog& log_;
     std::FILE* progress_;

@@ -2,9 +2,9 @@
 //
 //     fpdrive -u [-F] (IMAGE | -)
 //
-// unpacks one package (PackageFormat.h) into the current directory, reading it from IMAGE
-// or, for "-", from standard input, front to back without seeking. Standard output shows
-// each member as it is unpacked and a closing count; standard error carries the error log
+// unpacks one package (PackageFormat.h) into the current directory, reading it from IMAGE (a
+// regular file) or, for "-", from standard input, front to back without seeking. Standard output
+// shows each member as it is unpacked and a closing count; standard error carries the error log
 // (ErrorLog.h). -F raises the soft limit on the size of written files to the hard limit
 // before unpacking. Exits 0 when the package was unpacked, whatever its post-unpack scripts
 // did; 1 after a fatal error, 2 after a usage error, both logged with the fatal markers.
@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace filepack;
@@ -65,11 +66,30 @@ void raiseFileSizeLimit(ErrorLog& log) {
         log.line(std::string("cannot raise the file-size limit: ") + std::strerror(errno));
 }
 
+// Opens the package named on the command line, which must be a regular file: the open does not
+// wait (for a writer to a FIFO, say), and anything else is refused before it is read.
+int openImage(const std::string& image) {
+    int fd = ::open(image.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw FatalError("cannot open " + image + ": " + std::strerror(errno));
+    struct stat st;
+    int flags;
+    std::string reason;
+    if (::fstat(fd, &st) != 0 || (flags = ::fcntl(fd, F_GETFL)) < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        reason = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        reason = "not a regular file";
+    if (!reason.empty()) {
+        ::close(fd);
+        throw FatalError(image + ": cannot read the package: " + reason);
+    }
+    return fd;
+}
+
 int unpack(const Options& options, ErrorLog& log) {
     bool fromStdin = options.image == "-";
-    int fd = fromStdin ? 0 : ::open(options.image.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw FatalError("cannot open " + options.image + ": " + std::strerror(errno));
+    int fd = fromStdin ? 0 : openImage(options.image);
     struct FdCloser {
         int fd;
         ~FdCloser() {
