@@ -5,11 +5,14 @@
 #include "install/Args.h"
 #include "install/DebugLog.h"
 #include "install/FilePack.h"
+#include "install/HostCleanUp.h"
 #include "install/InstalledLocations.h"
 #include "install/Status.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -118,6 +121,9 @@ int HostGroup::doToDo() {
 
 void HostGroup::cleanUp() {
     dbFile << "\nExecuting any RM_FILE commands:" << std::endl;
+    // One command per host: its removals (queued as one operation per host), the directories
+    // its scout made, and its engine copy.
+    std::vector<const InstallHost*> cleaned;
     for (int i = 0; i < ops.length(); ++i) {
         const InstallOperation& op = ops[i];
         InstallHost* host = nullptr;
@@ -130,7 +136,12 @@ void HostGroup::cleanUp() {
         }
         switch (op.op) {
         case OP_RM_FILE:
-            host->rmFiles(op.files);
+            if (std::find(cleaned.begin(), cleaned.end(), host) == cleaned.end()) {
+                cleanUpHost(*host, op.files);
+                cleaned.push_back(host);
+            } else {
+                host->rmFiles(op.files);
+            }
             break;
         case OP_GET_FROM:
         case OP_DO_FILE_PACK:
@@ -141,6 +152,12 @@ void HostGroup::cleanUp() {
             dbFile << "bogus operation!!!" << std::endl;
             break;
         }
+    }
+
+    for (int h = 0; !entries.empty() && h < entries[0].hosts.length(); ++h) {
+        const InstallHost* host = entries[0].hosts[h];
+        if (std::find(cleaned.begin(), cleaned.end(), host) == cleaned.end())
+            cleanUpHost(*host, Array<Str>());
     }
 
     if (!entries.empty()) {
