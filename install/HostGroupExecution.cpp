@@ -1,5 +1,6 @@
 // HostGroupExecution.cpp: the plan text, the execution of the queue and the clean-up that
-// removes the queued files and ends the life of the host objects.
+// removes, with one command per host, the queued files, the directories the scout made that
+// are still empty and the engine copy, and ends the life of the host objects.
 #include "install/HostGroup.h"
 
 #include "install/Args.h"

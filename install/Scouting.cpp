@@ -10,7 +10,9 @@
 //   "GETFROM:" HN ":" type          claimed for this host ("GETFROM:" HN in the claim file);
 //                                   the disk record line "DF_DATA#..." follows at once
 //   "GETFROM:" other ":" type       another host's claim
-// The planning parses the reply; fileUnansweredScoutTypes catches types that got no line.
+// and, before a type's status line, "CREATED:" type ":" directory for each directory it made.
+// The planning parses the reply, taking only answers to the types asked about, once each
+// (ScoutAnswers.h); fileUnansweredScoutTypes catches types that got no line.
 #include "install/ScoutScript.h"
 
 #include "install/Args.h"
