@@ -127,10 +127,10 @@ TEST_F(ScoutAnswersTest, DebugLogGrowsLinearlyWithTheReply) {
         emptyGroups();
         return growth;
     };
-    Growth small = logGrowth(200), large = logGrowth(400);
-    std::printf(
-        "debug log for 200 claim pairs: %zu bytes, %d lines; for 400: %zu bytes, %d lines\n",
-        small.bytes, small.lines, large.bytes, large.lines);
+    const int fewer = 200, more = 400;
+    Growth small = logGrowth(fewer), large = logGrowth(more);
+    std::printf("debug log for %d claim pairs: %zu bytes, %d lines; for %d: %zu bytes, %d lines\n",
+                fewer, small.bytes, small.lines, more, large.bytes, large.lines);
     EXPECT_LT(large.bytes, small.bytes * 5 / 2);
     EXPECT_LT(large.lines, small.lines * 5 / 2);
 }
