@@ -7,6 +7,7 @@
 #include "install/DebugLog.h"
 #include "install/FilePack.h"
 #include "install/HostFailure.h"
+#include "install/HostIdentity.h"
 #include "install/InstallCatalog.h"
 #include "install/InstallCatalogMessage.h"
 #include "install/OperationInfo.h"
@@ -16,6 +17,7 @@
 
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -139,6 +141,16 @@ Str claimant(const Str& claim) {
         end = claim.length();
     Str name(claim.chars() + prefixLength, end - prefixLength);
     return isPlausibleHostName(name) ? name : Str();
+}
+
+// Whether the claim path on host may be read: on this machine only a regular file that is no
+// link (a link is not followed, and a FIFO planted there would hold the read forever); on
+// another host the read itself takes only a regular file.
+bool mayHoldClaim(const InstallHost& host, const Str& path) {
+    if (!isLocal(host.getName()))
+        return true;
+    struct stat st;
+    return lstat(path.chars(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace
@@ -308,7 +320,8 @@ void HostGroupEntry::checkStates(const InstallType& type) {
         // A claim of this host's own is left from an earlier attempt that did not finish: the
         // location holds nothing to inherit.
         Str claim, owner;
-        if (host->readFile(host->probeFileWithPath(type), Str(), claim) == 1)
+        Str claimPath = host->probeFileWithPath(type);
+        if (mayHoldClaim(*host, claimPath) && host->readFile(claimPath, Str(), claim) == 1)
             owner = claimant(claim);
         if (!owner.empty() && owner == host->getName())
             dbFile << "Stale claim of " << owner << " on " << location << std::endl;

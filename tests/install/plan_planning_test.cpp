@@ -2,6 +2,14 @@
 // failures, read-only locations, inheriting from another host, and the filing of operations.
 #include "PlanTestSupport.h"
 
+#include "install/HostIdentity.h"
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using HostGroupTest = PlanTest;
@@ -188,6 +196,42 @@ TEST_F(HostGroupTest, ReadOnlyLocationWithoutAnotherHostsClaimFails) {
     }
     EXPECT_EQ(loggedCount("Stale claim of alpha on /opt/bin"), 2);
     EXPECT_FALSE(logged("secret"));
+}
+
+// On this machine a claim is read only from a regular file: a link there is not followed and
+// a FIFO is not opened (its read would never end).
+TEST_F(HostGroupTest, LocalClaimIsReadOnlyFromARegularFile) {
+    char pattern[] = "/tmp/plan-claim.XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    std::string dir = pattern, claim = dir + "/KRX_PBIN", outside = dir + "/outside";
+    { std::ofstream(outside) << "GETFROM:beta\n"; }
+    struct Row {
+        const char* what;
+        std::function<int()> plant;
+        FSState state;
+    } rows[] = {
+        {"regular file", [&] { return std::ofstream(claim) << "GETFROM:beta\n" ? 0 : -1; },
+         FS_GETFROM},
+        {"link", [&] { return symlink(outside.c_str(), claim.c_str()); }, FS_FAILED},
+        {"fifo", [&] { return mkfifo(claim.c_str(), 0600); }, FS_FAILED},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        emptyGroups();
+        hostFailures.failures = Array<HostFailure>();
+        std::remove(claim.c_str());
+        ASSERT_EQ(0, row.plant());
+        InstallType(Str("PBIN")).setPath(Str(dir.c_str()));
+        FakeHost* self = addHost(localName().chars());
+        addHost("beta");
+        self->reply = "READONLY:PBIN\n";
+        self->files[claim] = "GETFROM:beta\n"; // what a read would find
+        hostGroups.figureOutWhatToDo();
+        EXPECT_EQ(self->getState(type("PBIN")), row.state);
+    }
+    std::remove(claim.c_str());
+    std::remove(outside.c_str());
+    rmdir(dir.c_str());
 }
 
 // A reply line counts only for a type the scout asked about, once.
