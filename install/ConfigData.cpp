@@ -161,14 +161,19 @@ echo.exe
 %% the scouting script: reads "type dir archpart installedfile" lines, one status line each
 generic probeForInstall
 # $PFN is the probe-file prefix and $HN the scouting host; both are set by the caller.
+# Each directory this scout makes is reported ("CREATED:" type ":" directory, deepest first,
+# before the type's status line), so that the clean-up can remove it again while still empty.
 while read T RD AD IF
 do
 if [ ! -d "$RD" ];then
 if [ "@CreatePaths@" = "0" ];then
 echo "CREATE_FAILURE:$T";continue
 fi
+NEW="";P="";D="$RD"
+while [ ! -d "$D" ] && [ ! -h "$D" ] && [ "$D" != "$P" ];do NEW="$NEW $D";P="$D";D=`dirname "$D"`;done
 MDIR="$RD"
 @mkdirCommand@
+for D in $NEW;do if [ -d "$D" ] && [ ! -h "$D" ];then echo "CREATED:$T:$D";fi;done
 )cfg";
 
 const char piece3[] = R"cfg(if [ ! -d "$RD" ];then
@@ -180,31 +185,49 @@ ADP="$RD"
 if [ "$AD" != "EMPTY" ];then
 ADP="$RD/$AD"
 if [ ! -d "$ADP" ];then
+NEW="";P="";D="$ADP"
+while [ ! -d "$D" ] && [ ! -h "$D" ] && [ "$D" != "$P" ];do NEW="$NEW $D";P="$D";D=`dirname "$D"`;done
 (cd "$RD";MDIR="$ADP";@mkdirCommand@)
+for D in $NEW;do if [ -d "$D" ] && [ ! -h "$D" ];then echo "CREATED:$T:$D";fi;done
 fi
 fi
 if [ ! -d "$ADP" ];then
 echo "READONLY:$T"
 elif [ -r "$ADP/$IF" ];then
-# Installed: a marker file tells which host pushed it.
-if [ -f "$ADP/.installed/$PFN$T" ];then
-cat "$ADP/.installed/$PFN$T"
+# Installed. The marker file tells which host pushed it: only its first line is read, only
+# from a regular file (neither it nor .installed a link), and only "PUSHED:" host ":" this
+# type counts; anything else is taken as installed by other means.
+MF="$ADP/.installed/$PFN$T";ML=""
+if [ ! -h "$ADP/.installed" ] && [ ! -h "$MF" ] && [ -f "$MF" ];then IFS= read -r ML < "$MF";fi
+case "$ML" in
+"PUSHED::$T"|"PUSHED:"*[!A-Za-z0-9._-]*":$T") echo "INSTALLED:$T";;
+"PUSHED:"*":$T") echo "$ML";;
+*) echo "INSTALLED:$T";;
+esac
 else
-echo "INSTALLED:$T"
-fi
+# Claim the directory unless another host has claimed it first. A claim is the first line
+# "GETFROM:" host of a regular file (not a link); anything else in its place, or this host's
+# own claim, is no claim. The new claim is written to a fresh file of the directory and
+# renamed into place, so nothing is ever written through a link that stands there.
+PF="$ADP/$PFN$T";CL=""
+if [ -f "$PF" ] && [ ! -h "$PF" ];then IFS= read -r CL < "$PF";fi
+case "$CL" in
+"GETFROM:"|"GETFROM:$HN"|"GETFROM:"*[!A-Za-z0-9._-]*) CL="";;
+"GETFROM:"*) ;;
+*) CL="";;
+esac
+if [ -n "$CL" ];then
+echo "$CL:$T"
+elif [ -d "$PF" ] && [ ! -h "$PF" ];then
+echo "READONLY:$T"
 else
-# Claim the directory unless another host has claimed it first.
-PF="$ADP/$PFN$T"
-CH="";if [ -f "$PF" ];then CH=`awk -F: '{print $2}' "$PF"`;fi
-if [ ! -f "$PF" ] || [ "$CH" = "$HN" ];then
-if @nonBuiltinEcho@ "GETFROM:$HN" > "$PF";then
+TF="$ADP/.$PFN$T.$$"
+if rm -f "$TF" && @nonBuiltinEcho@ "GETFROM:$HN" > "$TF" && { [ ! -h "$PF" ] || rm -f "$PF"; } && mv -f "$TF" "$PF";then
 echo "GETFROM:$HN:$T"
 (cd "$ADP";@dfSequence@)
 else
-echo "READONLY:$T"
+rm -f "$TF";echo "READONLY:$T"
 fi
-else
-CL=`cat "$PF"`;echo "$CL:$T"
 fi
 fi
 done

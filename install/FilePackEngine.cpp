@@ -149,6 +149,25 @@ Str engineOnHost(InstallHost& host, const FilePack& pack, Str& reason) {
     return copyToHost(host, pack, bundle, engine, reason);
 }
 
+Str takeEngineRemovals(const InstallHost& host) {
+    std::vector<EngineCopy>& copies = engineCopies();
+    Str command;
+    for (size_t i = 0; i < copies.size();) {
+        const EngineCopy& copy = copies[i];
+        if (copy.madeBy != &host || copy.host->name != host.name) {
+            ++i;
+            continue;
+        }
+        dbFile << "Removing the engine copy in " << copy.directory << " on " << host.name
+               << std::endl;
+        if (!command.empty())
+            command += ";";
+        command += engineRemovalCommand(copy.directory, copy.engineInBundle);
+        copies.erase(copies.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    return command;
+}
+
 void removeEngineCopies() {
     std::vector<EngineCopy> copies;
     copies.swap(engineCopies());

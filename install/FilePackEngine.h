@@ -22,6 +22,11 @@ Str engineInBundle(const InstallHost& host);
 /// A copy to another host queues the removal of the copied engine with the run's host group.
 Str engineOnHost(InstallHost& host, const FilePack& pack, Str& reason);
 
+/// The removal command of the engine copies that this very host object made (joined by ";"),
+/// which are then forgotten; "" when it made none. The clean-up folds it into the host's one
+/// clean-up command.
+Str takeEngineRemovals(const InstallHost& host);
+
 /// Removes every engine copy of the run and exactly the private directories made for them, then
 /// forgets them. Part of the clean-up.
 void removeEngineCopies();

@@ -1,15 +1,19 @@
 // HostGroupExecution.cpp: the plan text, the execution of the queue and the clean-up that
-// removes the queued files and ends the life of the host objects.
+// removes, with one command per host, the queued files, the directories the scout made that
+// are still empty and the engine copy, and ends the life of the host objects.
 #include "install/HostGroup.h"
 
 #include "install/Args.h"
 #include "install/DebugLog.h"
 #include "install/FilePack.h"
+#include "install/HostCleanUp.h"
 #include "install/InstalledLocations.h"
 #include "install/Status.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -118,6 +122,9 @@ int HostGroup::doToDo() {
 
 void HostGroup::cleanUp() {
     dbFile << "\nExecuting any RM_FILE commands:" << std::endl;
+    // One command per host: its removals (queued as one operation per host), the directories
+    // its scout made, and its engine copy.
+    std::vector<const InstallHost*> cleaned;
     for (int i = 0; i < ops.length(); ++i) {
         const InstallOperation& op = ops[i];
         InstallHost* host = nullptr;
@@ -130,7 +137,12 @@ void HostGroup::cleanUp() {
         }
         switch (op.op) {
         case OP_RM_FILE:
-            host->rmFiles(op.files);
+            if (std::find(cleaned.begin(), cleaned.end(), host) == cleaned.end()) {
+                cleanUpHost(*host, op.files);
+                cleaned.push_back(host);
+            } else {
+                host->rmFiles(op.files);
+            }
             break;
         case OP_GET_FROM:
         case OP_DO_FILE_PACK:
@@ -141,6 +153,12 @@ void HostGroup::cleanUp() {
             dbFile << "bogus operation!!!" << std::endl;
             break;
         }
+    }
+
+    for (int h = 0; !entries.empty() && h < entries[0].hosts.length(); ++h) {
+        const InstallHost* host = entries[0].hosts[h];
+        if (std::find(cleaned.begin(), cleaned.end(), host) == cleaned.end())
+            cleanUpHost(*host, Array<Str>());
     }
 
     if (!entries.empty()) {

@@ -5,7 +5,9 @@
 #include "foundation/Timer.h"
 #include "install/Args.h"
 #include "install/DebugLog.h"
+#include "install/FilePack.h"
 #include "install/HostFailure.h"
+#include "install/HostIdentity.h"
 #include "install/InstallCatalog.h"
 #include "install/InstallCatalogMessage.h"
 #include "install/OperationInfo.h"
@@ -15,6 +17,7 @@
 
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -103,6 +106,53 @@ void splitAtColon(const Str& text, Str& before, Str& after) {
     after = Str(text.chars() + colon + 1, text.length() - colon - 1);
 }
 
+// The distribution kind of type for host in a class named arch, found as the push finds its
+// package (findFilePackSpecific: the host's "%server" or "%client" variant first); a script's
+// kind when no file pack suits.
+DistKind kindForHost(InstallType type, const Str& arch, const InstallHost& host,
+                     const OperationInfo& index) {
+    DistKind kind = findFilePackSpecific(type, arch, host.getName()).kind();
+    return kind != DIST_INVALID ? kind : index.kind(type, arch);
+}
+
+// Whether the entry's read-only locations of type are settled by this entry: entry 0 settles
+// the types that every host gets alike (machine specific or independent), a class entry those
+// that are architecture specific for one of its hosts.
+bool settledByEntry(const HostGroupEntry& entry, bool independent, InstallType type,
+                    const OperationInfo& index) {
+    for (int h = 0; h < entry.hosts.length(); ++h) {
+        DistKind kind = kindForHost(type, entry.name, *entry.hosts[h], index);
+        if (independent ? (kind == DIST_UNIQUE || kind == DIST_GENERIC) : kind == DIST_ARCH)
+            return true;
+    }
+    return false;
+}
+
+// The host a claim names: its first line is "GETFROM:" and a host name. "" for anything else,
+// which is no claim (a claim path may hold whatever a package planted there, and its text
+// must not reach the plan).
+Str claimant(const Str& claim) {
+    const char prefix[] = "GETFROM:";
+    const int prefixLength = sizeof prefix - 1;
+    if (claim.length() < prefixLength || std::strncmp(claim.chars(), prefix, prefixLength) != 0)
+        return Str();
+    int end = claim.index('\n', prefixLength);
+    if (end < 0)
+        end = claim.length();
+    Str name(claim.chars() + prefixLength, end - prefixLength);
+    return isPlausibleHostName(name) ? name : Str();
+}
+
+// Whether the claim path on host may be read: on this machine only a regular file that is no
+// link (a link is not followed, and a FIFO planted there would hold the read forever); on
+// another host the read itself takes only a regular file.
+bool mayHoldClaim(const InstallHost& host, const Str& path) {
+    if (!isLocal(host.getName()))
+        return true;
+    struct stat st;
+    return lstat(path.chars(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 } // namespace
 
 void milestone(KRX_Types_XOpenMessage* message) {
@@ -166,9 +216,7 @@ void HostGroup::figureOutWhatToDo() {
         HostGroupEntry& entry = entries[b];
         for (int t = 0; t < InstallType::data.length(); ++t) {
             InstallType type(t);
-            DistKind kind = index.kind(type, entry.name);
-            bool everyHost = kind == DIST_UNIQUE || kind == DIST_GENERIC;
-            if ((b == 0 && everyHost) || (b >= 1 && kind == DIST_ARCH))
+            if (settledByEntry(entry, b == 0, type, index))
                 entry.checkStates(type);
         }
     }
@@ -179,10 +227,16 @@ void HostGroupEntry::processScoutInfo(InstallHost& host, Str reply) {
     dbFile << "Processing scout information" << std::endl;
     t.report("");
 
+    // A line counts only for a type that this scout asked about, and only once per type.
+    ScoutQuestions asked(host);
     int pos = 0;
     while (pos < reply.length()) {
         Str line = nextLine(reply, pos);
         dbFile << "line: " << line << std::endl;
+        if (isCreatedDirectoryLine(line)) {
+            asked.noteCreatedDirectory(line);
+            continue;
+        }
 
         Str status, other, rest;
         splitAtColon(line, status, other);
@@ -203,6 +257,8 @@ void HostGroupEntry::processScoutInfo(InstallHost& host, Str reply) {
         }
         InstallType type(id);
         dbFile << " type: " << type << std::endl;
+        if (!asked.accepts(type, status, other))
+            continue;
 
         if (status == "CREATE_FAILURE") {
             dbFile << "creation failure on type " << type << std::endl;
@@ -261,14 +317,16 @@ void HostGroupEntry::checkStates(const InstallType& type) {
         Str location = host->archPath(type, '/');
         if (location.empty() || host->getState(type) != FS_READONLY)
             continue;
-        Str claim;
-        if (host->readFile(host->probeFileWithPath(type), Str(), claim) == 1 &&
-            claim.contains(':')) {
-            int start = claim.index(':') + 1;
-            int end = claim.index('\n', start);
-            if (end < 0)
-                end = claim.length();
-            group->addGetFrom(Str(claim.chars() + start, end - start), *host, type);
+        // A claim of this host's own is left from an earlier attempt that did not finish: the
+        // location holds nothing to inherit.
+        Str claim, owner;
+        Str claimPath = host->probeFileWithPath(type);
+        if (mayHoldClaim(*host, claimPath) && host->readFile(claimPath, Str(), claim) == 1)
+            owner = claimant(claim);
+        if (!owner.empty() && owner == host->getName())
+            dbFile << "Stale claim of " << owner << " on " << location << std::endl;
+        if (!owner.empty() && owner != host->getName()) {
+            group->addGetFrom(owner, *host, type);
         } else {
             host->setState(type, FS_FAILED);
             hostFailures.addFailure(host->getName(), installMessage(107, Any(location)));

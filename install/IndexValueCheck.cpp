@@ -5,6 +5,7 @@
 #include "foundation/Any.h"
 #include "install/Args.h"
 #include "install/DebugLog.h"
+#include "install/FilePack.h"
 #include "install/HostFailure.h"
 #include "install/InstallCatalogMessage.h"
 #include "install/InstallHost.h"
@@ -49,8 +50,8 @@ bool refused(InstallHost& host, const Str& what, const Str& value) {
 
 bool checkIndexValues(InstallHost& host) {
     const OperationInfo& index = indexOfRun();
-    bool productAccepted = !refused(host, "the product name of the install index",
-                                    index.productName());
+    bool productAccepted =
+        !refused(host, "the product name of the install index", index.productName());
 
     // Walked by position: substitution may add types to the table, never remove them.
     for (int id = 0; id < InstallType::entries().length(); id++) {
@@ -65,12 +66,15 @@ bool checkIndexValues(InstallHost& host) {
             host.setState(type, FS_FAILED);
     }
 
-    const Array<FilePack>& packs = index.filePacks();
-    for (int i = 0; i < packs.length(); i++) {
-        const FilePack& pack = packs[i];
-        InstallType type = pack.type();
+    // Only the file pack that the scout and the push choose for this host reaches its shell
+    // text; the lines for other architectures do not apply to it.
+    for (int id = 0; id < InstallType::entries().length(); id++) {
+        InstallType type(id);
         if (!refusalOf(&host, Str(), type.myName()).empty())
             continue; // refused above, with its line
+        const FilePack& pack = findFilePackSpecific(type, host.type, host.name);
+        if (!pack.IsValid())
+            continue;
         if (refused(host,
                     Str("the present-if-installed file of ") + type.myName() +
                         lineNote(pack.indexLine()),

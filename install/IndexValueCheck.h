@@ -17,11 +17,13 @@ class InstallHost;
 /// host once the host's type is known and before anything else runs on the host.
 ///
 /// - For every install type of the table: its name and its architecture part (the `add`
-///   template); for every file pack of the index: its present-if-installed file. A refused
-///   value files a failure under host.name (InstallCatalog 118 with a text that names the
-///   value, the type and the index line that gave it) and sets the host's state for the type
-///   to FS_FAILED, which scouting and planning leave alone: that type is not installed on the
-///   host; the other types go on.
+///   template); and the present-if-installed file of the one file pack that applies to the
+///   host (findFilePackSpecific with the host's type and name: the pack its scout and push
+///   use; the lines of other architectures are not looked at). A refused value files a
+///   failure under host.name (InstallCatalog 118 with a text that names the value, the type
+///   and the index line that gave it) and sets the host's state for the type to FS_FAILED,
+///   which keeps the type out of the host's scout and so out of the plan; the other types
+///   go on.
 /// - The product name of the index. Refused, it files a failure under host.name naming the
 ///   value, and the result is false: the check fails, and nothing may run on the host.
 ///

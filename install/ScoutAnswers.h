@@ -1,5 +1,16 @@
-// ScoutAnswers.h: every install type that a scout asked about must be answered.
+// ScoutAnswers.h: what a host's scout reply may say, and every install type that a scout asked
+// about must be answered.
+//
+// The reply comes from a shell on the target host, and parts of it come from files found
+// there (marker and claim files), which a package may have planted. So a reply is read as the
+// answer to the scout's own questions: a line counts only for a type the scout asked about,
+// only once per type, and names only plausible hosts and directories.
 #pragma once
+
+#include "foundation/Str.h"
+#include "install/InstallType.h"
+
+#include <vector>
 
 class InstallHost;
 
@@ -7,3 +18,34 @@ class InstallHost;
 /// state is still unknown after its reply was processed: the scout shell died part-way or its
 /// output was lost, and silence must not read as "nothing to do".
 void fileUnansweredScoutTypes(InstallHost& host);
+
+/// Whether name can be a host's name in a reply line or a claim: 1 to 255 characters, each a
+/// letter, a digit, '.', '_' or '-'.
+bool isPlausibleHostName(const Str& name);
+
+/// Whether line reports a directory that the scout made: "CREATED:" type ":" directory.
+bool isCreatedDirectoryLine(const Str& line);
+
+/// The questions of one host's scout (InstallHost::scoutSelected), for reading its reply.
+/// Refers to the host (not owned), which must outlive it.
+class ScoutQuestions {
+public:
+    explicit ScoutQuestions(InstallHost& host);
+
+    /// Whether a status line for type is taken: its status word is one the scout writes, the
+    /// scout asked about the type, the type has no answer yet (its state is FS_UNKNOWN), and a
+    /// host name that the line carries (other) is plausible. False, with a debug-log line
+    /// saying why, for a line to be ignored.
+    bool accepts(InstallType type, const Str& status, const Str& other) const;
+
+    /// Takes a "CREATED:" line: the directory is added to the host's scoutCreated (once) when
+    /// the line's type was asked about and is not answered yet, and the directory is the
+    /// type's location on the host or one of its parents. Anything else is logged and ignored.
+    void noteCreatedDirectory(const Str& line);
+
+private:
+    bool wasAsked(int typeId) const;
+
+    InstallHost& host_;
+    std::vector<char> asked_; // by install-type position
+};

@@ -16,5 +16,8 @@ class InstallHost;
 ///
 /// A type is left out, with a failure filed for the host, when its location is relative
 /// (InstallCatalog 96), or when a word of its input line is not a plain word that the shell
-/// and the probe's four-word read take as it stands (InstallCatalog 153).
+/// and the probe's four-word read take as it stands (InstallCatalog 153). A type whose state
+/// on the host is already FS_FAILED (its index values were refused for the host, see
+/// IndexValueCheck.h) is left out too; its failure is filed already. A substituted location
+/// keeps the type's force flag.
 Str scoutScript(InstallHost& host);

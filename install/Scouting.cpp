@@ -10,7 +10,9 @@
 //   "GETFROM:" HN ":" type          claimed for this host ("GETFROM:" HN in the claim file);
 //                                   the disk record line "DF_DATA#..." follows at once
 //   "GETFROM:" other ":" type       another host's claim
-// The planning parses the reply; fileUnansweredScoutTypes catches types that got no line.
+// and, before a type's status line, "CREATED:" type ":" directory for each directory it made.
+// The planning parses the reply, taking only answers to the types asked about, once each
+// (ScoutAnswers.h); fileUnansweredScoutTypes catches types that got no line.
 #include "install/ScoutScript.h"
 
 #include "install/Args.h"
@@ -91,12 +93,23 @@ Str scoutScript(InstallHost& host) {
     for (int i = 0; i < InstallType::data.length(); ++i) {
         InstallType type(i);
         if (type.myPath().contains('@')) {
-            // A location never carries the installation password.
-            type.setPath(config.translate(&host, type.myPath(), false));
+            // A location never carries the installation password. setPath reads a trailing
+            // "!" as the force flag, which the stored location no longer shows: hand it on.
+            Str substituted = config.translate(&host, type.myPath(), false);
+            if (type.forceInstall())
+                substituted += "!";
+            type.setPath(substituted);
         }
         if (!type.enabled() || type.variable() || host.checkPath(type.myPath(), type) <= 0 ||
             !fitsRole(host, type))
             continue;
+        // Failed before scouting (a value of the install index refused for this host): the
+        // type stays out of the plan.
+        if (host.getState(type) == FS_FAILED) {
+            dbFile << "Not scouting " << type.myName() << ": it failed its checks on "
+                   << host.getName() << std::endl;
+            continue;
+        }
         Str line = inputLine(host, type);
         if (line.empty())
             continue;

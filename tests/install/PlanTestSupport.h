@@ -34,7 +34,24 @@ public:
         : InstallHost(Str(name), type, "", ACCESS_DEFAULT) {}
     ~FakeHost() override { hostEvents().push_back("deleted " + str(getName())); }
 
-    Str scoutForInstall() override { return Str(reply.data(), int(reply.size())); }
+    // The reply of the table; the scout "asked" about every type that a status line of it
+    // names (the part after its last ':'), as a real scout asks about the types it writes.
+    Str scoutForInstall() override {
+        scoutSelected = Array<int>();
+        std::istringstream lines(reply);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.rfind("CREATED:", 0) == 0)
+                continue;
+            int id = InstallType::id(Str(line.substr(line.rfind(':') + 1).c_str()));
+            bool listed = false;
+            for (int i = 0; i < scoutSelected.length(); ++i)
+                listed = listed || scoutSelected[i] == id;
+            if (id >= 0 && !listed)
+                scoutSelected.put(id);
+        }
+        return Str(reply.data(), int(reply.size()));
+    }
 
     int readFile(const Str& directory, const Str& file, Str& text) override {
         auto found = files.find(str(directory) + str(file));

@@ -84,7 +84,8 @@ protected:
 
     // Types whose locations under the tree call for every answer of a scout by host `self`,
     // with the reply lines expected in table order ("DF" for a disk record line whose
-    // directory is the claimed location, checked by checkReply). CreatePaths is "0".
+    // directory is the claimed location, checked by checkReply). CreatePaths is "0", which
+    // leaves the architecture part of an existing directory to be made.
     std::vector<std::string> everyAnswer(const std::string& self) {
         argInfo.config.define("generic", "CreatePaths", "0");
         const std::string& t = tree.path();
@@ -120,6 +121,8 @@ protected:
                 "DF",
                 "GETFROM:hostb:OTH",
                 "READONLY:RO",
+                "CREATED:ARC:" + t + "/arc/sub/dir", // the architecture part, deepest first
+                "CREATED:ARC:" + t + "/arc/sub",
                 "GETFROM:" + self + ":ARC",
                 "DF",
                 "GETFROM:" + self + ":FRC",

@@ -2,6 +2,14 @@
 // failures, read-only locations, inheriting from another host, and the filing of operations.
 #include "PlanTestSupport.h"
 
+#include "install/HostIdentity.h"
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using HostGroupTest = PlanTest;
@@ -39,9 +47,10 @@ TEST_F(HostGroupTest, ServerComesFirstAndHostsAreClassedByType) {
 TEST_F(HostGroupTest, ScoutReplyBecomesStatesOperationsAndFailures) {
     FakeHost* alpha = addHost("alpha");
     addHost("beta");
+    InstallType(Str("PLIB2")).setPath("/opt/lib"); // a second type in the same directory
     alpha->reply = "CREATE_FAILURE:PLIB\n"
                    "CREATE_FAILURE:PNONE\n"
-                   "CREATE_FAILURE:PLIB\n"
+                   "CREATE_FAILURE:PLIB2\n"
                    "PUSHED:beta:PALL\n"
                    "GETFROM:alpha:PBIN\n" +
                    dfLine("/opt/bin", 5000) +
@@ -135,6 +144,121 @@ TEST_F(HostGroupTest, ReadOnlyLocationsAreInheritedFromTheClaimingHostOrFail) {
     EXPECT_TRUE(logged("Milestone: Inspecting node alpha...\n"));
     EXPECT_TRUE(logged("Milestone: Inspecting node beta...\n"));
     EXPECT_TRUE(shown.empty()) << "milestones reach the debug log only in the server phase";
+}
+
+// A read-only location whose type has only the "%server" or "%client" form of the host's
+// architecture is settled like any other (the push would find those packages): without a claim
+// it fails with message 107 instead of dropping out of the plan silently.
+TEST_F(HostGroupTest, ReadOnlyLocationOfAServerOrClientOnlyTypeFails) {
+    struct Row {
+        const char* host;
+        const char* arch;
+    } rows[] = {{"alpha", "linux%server"}, {"beta", "linux%client"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.host);
+        emptyGroups();
+        hostFailures.failures = Array<HostFailure>();
+        std::string index = std::string(planIndexText()) + "KRX:id:PMAN:Manuals:both::::\n" +
+                            "KRX:fp:PMAN:" + row.arch + ":man1/x.1:8:5\n";
+        argInfo.platformIndex = OperationInfo(index.c_str(), Str("KRX"));
+        InstallType(Str("PMAN")).setPath("/opt/man");
+        FakeHost* host = addHost(row.host);
+        host->reply = "READONLY:PMAN\n";
+        hostGroups.figureOutWhatToDo();
+        EXPECT_EQ(host->getState(type("PMAN")), FS_FAILED);
+        EXPECT_EQ(failuresText(), std::string("The following problems were encountered:\n"
+                                              " Host ") +
+                                      row.host + ":\n  The path `/opt/man' is read only.\n");
+        EXPECT_TRUE(queue().empty());
+    }
+}
+
+// A read-only location holds nothing to inherit unless another host claimed it: this host's
+// own claim is left from an earlier attempt, and text that is no claim (what a planted file
+// may hold) never reaches the plan.
+TEST_F(HostGroupTest, ReadOnlyLocationWithoutAnotherHostsClaimFails) {
+    const char* claims[] = {"GETFROM:alpha\n", "GETFROM:alpha", "root:$6$secret:19000:0:::\n",
+                            "GETFROM:be ta\n", "GETFROM:\n"};
+    for (const char* claim : claims) {
+        SCOPED_TRACE(claim);
+        emptyGroups();
+        hostFailures.failures = Array<HostFailure>();
+        FakeHost* alpha = addHost("alpha");
+        addHost("beta");
+        alpha->reply = "READONLY:PBIN\n";
+        alpha->files["/opt/bin/KRX_PBIN"] = claim;
+        hostGroups.figureOutWhatToDo();
+        EXPECT_EQ(alpha->getState(type("PBIN")), FS_FAILED);
+        EXPECT_EQ(failuresText(), "The following problems were encountered:\n"
+                                  " Host alpha:\n"
+                                  "  The path `/opt/bin' is read only.\n");
+        EXPECT_TRUE(queue().empty());
+    }
+    EXPECT_EQ(loggedCount("Stale claim of alpha on /opt/bin"), 2);
+    EXPECT_FALSE(logged("secret"));
+}
+
+// On this machine a claim is read only from a regular file: a link there is not followed and
+// a FIFO is not opened (its read would never end).
+TEST_F(HostGroupTest, LocalClaimIsReadOnlyFromARegularFile) {
+    char pattern[] = "/tmp/plan-claim.XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    std::string dir = pattern, claim = dir + "/KRX_PBIN", outside = dir + "/outside";
+    { std::ofstream(outside) << "GETFROM:beta\n"; }
+    struct Row {
+        const char* what;
+        std::function<int()> plant;
+        FSState state;
+    } rows[] = {
+        {"regular file", [&] { return std::ofstream(claim) << "GETFROM:beta\n" ? 0 : -1; },
+         FS_GETFROM},
+        {"link", [&] { return symlink(outside.c_str(), claim.c_str()); }, FS_FAILED},
+        {"fifo", [&] { return mkfifo(claim.c_str(), 0600); }, FS_FAILED},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        emptyGroups();
+        hostFailures.failures = Array<HostFailure>();
+        std::remove(claim.c_str());
+        ASSERT_EQ(0, row.plant());
+        InstallType(Str("PBIN")).setPath(Str(dir.c_str()));
+        FakeHost* self = addHost(localName().chars());
+        addHost("beta");
+        self->reply = "READONLY:PBIN\n";
+        self->files[claim] = "GETFROM:beta\n"; // what a read would find
+        hostGroups.figureOutWhatToDo();
+        EXPECT_EQ(self->getState(type("PBIN")), row.state);
+    }
+    std::remove(claim.c_str());
+    std::remove(outside.c_str());
+    rmdir(dir.c_str());
+}
+
+// A reply line counts only for a type the scout asked about, once.
+TEST_F(HostGroupTest, ReplyLinesCountOnlyForTypesAskedAboutAndOnce) {
+    FakeHost* alpha = addHost("alpha");
+    alpha->reply = "INSTALLED:PBIN\n"
+                   "PUSHED:beta:PBIN\n"
+                   "GETFROM:alpha:PBIN\n" +
+                   dfLine("/elsewhere", 5000) + "\n" + "GETFROM:alpha:PDB\n" +
+                   dfLine("/opt/db", 5000) + "\n" + "PUSHED:be$ta:PCLI\n" + "READONLY:PALL\n";
+    Str reply = alpha->scoutForInstall();
+    Array<int> asked; // PALL was not asked about
+    for (int i = 0; i < alpha->scoutSelected.length(); ++i)
+        if (alpha->scoutSelected[i] != type("PALL").myId())
+            asked.put(alpha->scoutSelected[i]);
+    alpha->scoutSelected = asked;
+    hostGroups.entries[0].processScoutInfo(*alpha, reply);
+
+    EXPECT_EQ(queue(),
+              (Names{"installed alpha PBIN", "push alpha PDB", "rm alpha PDB /opt/db/KRX_PDB"}));
+    EXPECT_EQ(str(hostGroups.ops[1].fsInfo.clientPath), "/opt/db");
+    EXPECT_EQ(alpha->getState(type("PBIN")), FS_INSTALLED);
+    EXPECT_EQ(alpha->getState(type("PCLI")), FS_UNKNOWN);
+    EXPECT_EQ(alpha->getState(type("PALL")), FS_UNKNOWN);
+    EXPECT_EQ(loggedCount("Ignoring the line: a type already answered"), 2);
+    EXPECT_EQ(loggedCount("Ignoring the line: no host name"), 1);
+    EXPECT_EQ(loggedCount("Ignoring the line: a type the scout did not ask about"), 1);
 }
 
 TEST_F(HostGroupTest, InheritingFromAnotherHost) {

@@ -5,8 +5,10 @@
 
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "ConfigTestSupport.h"
 #include "install/Args.h"
@@ -59,11 +61,19 @@ const std::regex kDiskRecord("DF_DATA#(/[^#]*)#[^#]+#[0-9]+:1k#/.*");
 TEST_F(ProbeTest, ClaimsANewDirectoryAndReportsItsDisk) {
     std::string rd = tree / "new/deep";
     ShellRun run = scout("echo BIN " + rd + " arch/sub .installed/kx_BIN;");
-    std::string lines[2];
-    std::istringstream(run.out) >> lines[0] >> lines[1];
-    EXPECT_EQ("GETFROM:hosta:BIN", lines[0]) << run.out;
+    std::vector<std::string> lines;
+    std::istringstream out(run.out);
+    for (std::string line; std::getline(out, line);)
+        lines.push_back(line);
+    ASSERT_EQ(6u, lines.size()) << run.out;
+    // The directories it made, deepest first: the location, then its architecture part.
+    EXPECT_EQ("CREATED:BIN:" + rd, lines[0]);
+    EXPECT_EQ("CREATED:BIN:" + tree / "new", lines[1]);
+    EXPECT_EQ("CREATED:BIN:" + rd + "/arch/sub", lines[2]);
+    EXPECT_EQ("CREATED:BIN:" + rd + "/arch", lines[3]);
+    EXPECT_EQ("GETFROM:hosta:BIN", lines[4]) << run.out;
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[1], m, kDiskRecord)) << run.out;
+    ASSERT_TRUE(std::regex_match(lines[5], m, kDiskRecord)) << run.out;
     EXPECT_EQ(rd + "/arch/sub", m[1]);
     EXPECT_EQ("GETFROM:hosta\n", readFile(rd + "/arch/sub/kx_BIN"));
 }

@@ -45,8 +45,16 @@ TEST_F(RemoteScoutTest, OneScoutCommandPerHostAndClaimsSeenByTheOthers) {
     };
     for (auto& host : hosts) {
         SCOPED_TRACE(str(host->getName()));
-        std::vector<std::string> lines = linesOf(str(host->scoutForInstall()));
+        std::vector<std::string> lines;
+        size_t made = 0; // the directories the first scout made, SC's architecture part too
+        for (const std::string& line : linesOf(str(host->scoutForInstall()))) {
+            if (line.rfind("CREATED:", 0) == 0)
+                ++made;
+            else
+                lines.push_back(line);
+        }
         bool first = host == hosts[0];
+        EXPECT_EQ(first ? 6u : 0u, made);
         ASSERT_EQ(first ? 10u : 5u, lines.size());
         for (size_t i = 0, at = 0; i < 5; ++i, at += first ? 2 : 1) {
             EXPECT_EQ("GETFROM:" + self + ":" + names[i], lines[at]);

@@ -4,12 +4,15 @@
 #include "ScoutTestSupport.h"
 
 #include "install/HostIdentity.h"
+#include "install/IndexValueCheck.h"
 #include "install/ScoutAnswers.h"
 #include "install/ScoutScript.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -123,6 +126,46 @@ TEST_F(ScoutScriptTest, WordsThatWouldChangeTheScriptAreRefused) {
     }
 }
 
+// A location given with a reference and a trailing "!" keeps its force flag when the scout
+// substitutes it, in every attempt.
+TEST_F(ScoutScriptTest, ForcedLocationWithAReferenceStaysForced) {
+    InstallType flib = makeType("FLIB", "both", "");
+    flib.setPath("@Base@/flib!");
+    ASSERT_EQ(1, flib.forceInstall());
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        InstallHost host("hosta", "linux", nullptr, ACCESS_DEFAULT);
+        Str script = scoutScript(host);
+        EXPECT_TRUE(script.contains("echo FLIB /base/flib EMPTY NoWaYThiExistS;\n")) << script;
+        EXPECT_EQ(1, flib.forceInstall());
+        EXPECT_EQ("/base/flib", str(flib.myPath()));
+    }
+}
+
+// Only the file pack that applies to the host is checked: another architecture's refused
+// value changes nothing, while a refused value of the host's own pack keeps the type out of
+// the scout (and so out of the plan).
+TEST_F(ScoutTest, IndexValuesRefusedForTheHostKeepTheTypeOutOfTheScout) {
+    makeType("OTHERARCH", "both", (tree / "other").c_str());
+    makeType("OWNARCH", "both", (tree / "own").c_str());
+    argInfo.platformIndex = OperationInfo("KX:fp:OTHERARCH:solaris2:-bad:1:1\n"
+                                          "KX:fp:OTHERARCH:linux-x86_64:bin/ok:1:2\n"
+                                          "KX:fp:OWNARCH:linux-x86_64%server:-bad:1:3\n",
+                                          Str("KX"));
+    InstallHost host("server1", "linux-x86_64", nullptr, ACCESS_DEFAULT);
+    EXPECT_TRUE(checkIndexValues(host));
+    std::string failures = failuresText();
+    EXPECT_EQ(std::string::npos, failures.find("OTHERARCH")) << failures;
+    EXPECT_NE(std::string::npos,
+              failures.find("`-bad' as the present-if-installed file of OWNARCH (index line 3)"))
+        << failures;
+
+    Str script = scoutScript(host);
+    EXPECT_EQ((std::vector<std::string>{"OTHERARCH"}), selectedNames(host));
+    EXPECT_FALSE(script.contains("OWNARCH")) << script;
+    EXPECT_TRUE(logged("Not scouting OWNARCH: it failed its checks on server1"));
+}
+
 TEST_F(ScoutTest, NothingSelectedRunsNothing) {
     makeType("ONLYSRV", "server", "/opt/srv");
     InstallHost host(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT);
@@ -142,6 +185,132 @@ TEST_F(ScoutTest, EveryAnswerFromTheLocalHost) {
     EXPECT_EQ(8, host.scoutSelected.length());
     EXPECT_EQ(1, loggedCount("executing following command"));
     EXPECT_EQ("", failuresText());
+}
+
+// What a package may have planted in a location is neither written through nor believed: a
+// link in a claim's place (to a file, to another host's claim, to a directory) is replaced by
+// a claim of the directory's own; a marker that is a link, or that lies in a .installed that
+// is a link, is not read.
+TEST_F(ScoutTest, PlantedLinksAreNeitherWrittenThroughNorBelieved) {
+    std::string self = str(localName());
+    const std::string& t = tree.path();
+    makeDirs(t + "/outside/dir " + t + "/outside/installed " + t + "/lfile " + t + "/lclaim " + t +
+             "/ldir " + t + "/lmark/.installed " + t + "/linst");
+    writeFile(t + "/outside/file", "keep\n");
+    writeFile(t + "/outside/claim", "GETFROM:hostb\n");
+    writeFile(t + "/outside/installed/KX_LINST", "PUSHED:hostb:LINST\n");
+    writeFile(t + "/lmark/flag", "x");
+    writeFile(t + "/linst/flag", "x");
+    struct Link {
+        const char* target;
+        const char* at;
+    } links[] = {
+        {"/outside/file", "/lfile/KX_LFILE"},
+        {"/outside/claim", "/lclaim/KX_LCLAIM"},
+        {"/outside/dir", "/ldir/KX_LDIR"},
+        {"/outside/claim", "/lmark/.installed/KX_LMARK"},
+        {"/outside/installed", "/linst/.installed"},
+    };
+    for (const Link& link : links)
+        ASSERT_EQ(0, symlink((t + link.target).c_str(), (t + link.at).c_str())) << link.at;
+    for (const char* name : {"LFILE", "LCLAIM", "LDIR", "LMARK", "LINST"}) {
+        std::string dir = std::string(name);
+        for (char& c : dir)
+            c = static_cast<char>(std::tolower(c));
+        makeType(name, "both", (t + "/" + dir).c_str());
+    }
+    argInfo.platformIndex = OperationInfo("KX:fp:LMARK:linux-x86_64:flag:1:1\n"
+                                          "KX:fp:LINST:linux-x86_64:flag:1:2\n",
+                                          Str("KX"));
+    claimed = {t + "/lfile", t + "/lclaim", t + "/ldir"};
+
+    InstallHost host(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT);
+    std::vector<std::string> got = linesOf(str(host.scoutForInstall()));
+    std::vector<std::string> want = {"GETFROM:" + self + ":LFILE",
+                                     "DF",
+                                     "GETFROM:" + self + ":LCLAIM",
+                                     "DF",
+                                     "GETFROM:" + self + ":LDIR",
+                                     "DF",
+                                     "INSTALLED:LMARK",
+                                     "INSTALLED:LINST"};
+    ASSERT_EQ(want.size(), got.size()) << logText();
+    for (size_t i = 0; i < want.size(); ++i) {
+        if (want[i] != "DF") {
+            EXPECT_EQ(want[i], got[i]);
+        } else {
+            EXPECT_EQ(0u, got[i].find("DF_DATA#" + claimed[i / 2])) << got[i];
+        }
+    }
+    EXPECT_EQ("keep\n", readFile(t + "/outside/file"));
+    EXPECT_EQ("GETFROM:hostb\n", readFile(t + "/outside/claim"));
+    EXPECT_EQ(0, runShell("test -z \"$(ls -A '" + t + "/outside/dir')\"").status)
+        << "nothing moved into the linked directory";
+    for (const std::string& dir : claimed) {
+        SCOPED_TRACE(dir);
+        std::string name = "KX_" + dir.substr(dir.rfind('/') + 1);
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(c));
+        EXPECT_EQ(name + "\n", runShell("ls -A '" + dir + "'").out) << "no temporary file left";
+        struct stat st;
+        ASSERT_EQ(0, lstat((dir + "/" + name).c_str(), &st));
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link is replaced by a file of the directory";
+        EXPECT_EQ("GETFROM:" + self + "\n", readFile(dir + "/" + name));
+    }
+}
+
+// A marker's first line alone is read, and only when it names its own type: a marker cannot
+// answer for other types or name a directory.
+TEST_F(ScoutTest, OnlyAMarkersFirstLineForItsOwnTypeIsReported) {
+    std::string self = str(localName());
+    const std::string& t = tree.path();
+    makeDirs(t + "/appd/.installed " + t + "/evil/.installed " + t + "/cat");
+    writeFile(t + "/appd/flag", "x");
+    writeFile(t + "/appd/.installed/KX_APPD",
+              "PUSHED:vm:APPD\nGETFROM:vm:CAT\nDF_DATA#/outside#/dev/x#999999:1k#/\n");
+    writeFile(t + "/evil/flag", "x");
+    writeFile(t + "/evil/.installed/KX_EVIL", "PUSHED:vm:CAT\n");
+    makeType("APPD", "both", (t + "/appd").c_str());
+    makeType("EVIL", "both", (t + "/evil").c_str());
+    makeType("CAT", "both", (t + "/cat").c_str());
+    argInfo.platformIndex = OperationInfo("KX:fp:APPD:linux-x86_64:flag:1:1\n"
+                                          "KX:fp:EVIL:linux-x86_64:flag:1:2\n",
+                                          Str("KX"));
+    InstallHost host(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT);
+    std::vector<std::string> got = linesOf(str(host.scoutForInstall()));
+    ASSERT_EQ(4u, got.size());
+    EXPECT_EQ("PUSHED:vm:APPD", got[0]);
+    EXPECT_EQ("INSTALLED:EVIL", got[1]);
+    EXPECT_EQ("GETFROM:" + self + ":CAT", got[2]);
+    EXPECT_EQ(0u, got[3].find("DF_DATA#" + t + "/cat#")) << got[3];
+}
+
+// With "create if missing", every directory the scout makes is reported, deepest first, before
+// its type's answer; directories that were there are not.
+TEST_F(ScoutTest, DirectoriesTheScoutMakesAreReported) {
+    argInfo.config.define("generic", "CreatePaths", "1");
+    std::string self = str(localName());
+    const std::string& t = tree.path();
+    makeDirs(t + "/have");
+    makeType("NEWA", "both", (t + "/n1/n2").c_str(), "a/b");
+    makeType("NEWB", "both", (t + "/have/n3").c_str());
+    InstallHost host(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT);
+    std::vector<std::string> got = linesOf(str(host.scoutForInstall()));
+    std::vector<std::string> want = {"CREATED:NEWA:" + t + "/n1/n2",
+                                     "CREATED:NEWA:" + t + "/n1",
+                                     "CREATED:NEWA:" + t + "/n1/n2/a/b",
+                                     "CREATED:NEWA:" + t + "/n1/n2/a",
+                                     "GETFROM:" + self + ":NEWA",
+                                     "DF",
+                                     "CREATED:NEWB:" + t + "/have/n3",
+                                     "GETFROM:" + self + ":NEWB",
+                                     "DF"};
+    ASSERT_EQ(want.size(), got.size()) << logText();
+    for (size_t i = 0; i < want.size(); ++i) {
+        if (want[i] != "DF") {
+            EXPECT_EQ(want[i], got[i]);
+        }
+    }
 }
 
 // The scout shell of a host stops after answering its first type; the two types after it get

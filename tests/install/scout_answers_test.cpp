@@ -1,0 +1,159 @@
+// scout_answers_test.cpp: a host's scout reply read as the answer to the scout's own
+// questions. The replies are forged by a scout shell of the test's own (the `Shell` setting
+// names a script that reads the scout script and prints a prepared reply instead).
+#include "ScoutTestSupport.h"
+
+#include "install/HostGroup.h"
+#include "install/HostIdentity.h"
+#include "install/ScoutAnswers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+class ScoutAnswersTest : public ScoutTest {
+protected:
+    void SetUp() override {
+        ScoutTest::SetUp();
+        self = str(localName());
+        resetMultiplexSetting();
+        emptyGroups();
+    }
+    void TearDown() override {
+        emptyGroups();
+        resetMultiplexSetting();
+        ScoutTest::TearDown();
+    }
+
+    static void emptyGroups() {
+        hostGroups.cleanUp();
+        hostGroups.entries = Array<HostGroupEntry>();
+        hostGroups.ops = Array<InstallOperation>();
+    }
+
+    // The local host's scout shell prints reply, whatever it is asked.
+    void forge(const std::string& reply) {
+        writeFile(tree / "reply", reply);
+        writeFile(tree / "fake-shell", "cat >/dev/null\ncat '" + tree / "reply" + "'\n");
+        argInfo.config.define("generic", "Shell", Str(("/bin/sh " + tree / "fake-shell").c_str()));
+    }
+
+    // Plans for the local host (owned by the host group).
+    InstallHost* plan() {
+        InstallHost* host = new InstallHost(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT);
+        hostGroups.addHost(host);
+        hostGroups.figureOutWhatToDo();
+        return host;
+    }
+
+    std::string record(const std::string& dir) const {
+        return "DF_DATA#" + dir + "#/dev/x#999999:1k#/\n";
+    }
+
+    // The queue as "kind type directory" lines.
+    static std::vector<std::string> queue() {
+        std::vector<std::string> lines;
+        for (int i = 0; i < hostGroups.ops.length(); ++i) {
+            const InstallOperation& op = hostGroups.ops[i];
+            static const char* kinds[] = {"none", "getfrom", "push", "script", "rm", "installed"};
+            std::string line = std::string(kinds[op.op]) + " " + str(op.type.myName());
+            if (op.op == OP_DO_FILE_PACK)
+                line += " " + str(op.fsInfo.clientPath);
+            if (op.op == OP_ALREADY_INSTALLED)
+                line += " from " + str(op.from);
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    std::string self;
+};
+
+// Lines for a type the scout did not ask about, second answers, and directories that are not
+// on the way to the type's location are ignored; the first answer of each asked type counts.
+TEST_F(ScoutAnswersTest, ForgedLinesCountOnlyAsAnswersToTheScoutsQuestions) {
+    makeType("APPD", "both", (tree / "appd").c_str());
+    makeType("CAT", "both", (tree / "cat").c_str());
+    makeType("SRVONLY", "server", (tree / "srv").c_str()); // not asked: the host is a client
+    argInfo.platformIndex = OperationInfo("KX:fp:APPD:generic::1:1\n"
+                                          "KX:fp:CAT:generic::1:2\n"
+                                          "KX:fp:SRVONLY:generic::1:3\n",
+                                          Str("KX"));
+    forge("PUSHED:vm:APPD\n"
+          "PUSHED:vm:APPD\n"
+          "GETFROM:" +
+          self + ":SRVONLY\n" + record("/outside") + "CREATED:CAT:/etc\n" +
+          "CREATED:CAT:" + tree / "cat/deeper" + "\n" + "CREATED:SRVONLY:" + tree / "srv" + "\n" +
+          "CREATED:CAT:" + tree / "cat" + "\n" + "CREATED:CAT:" + tree.path() + "\n" +
+          "CREATED:CAT:" + tree / "cat" + "\n" + "GETFROM:" + self + ":CAT\n" +
+          record(tree / "cat") + "GETFROM:" + self + ":CAT\n" + record("/outside") +
+          "CREATED:APPD:" + tree / "appd" + "\n" + "INSTALLED:CAT\n");
+    InstallHost* host = plan();
+
+    EXPECT_EQ(
+        (std::vector<std::string>{"installed APPD from vm", "push CAT " + tree / "cat", "rm CAT"}),
+        queue());
+    EXPECT_EQ(FS_INSTALLED, host->getState(InstallType(Str("APPD"))));
+    EXPECT_EQ(FS_PUSH, host->getState(InstallType(Str("CAT"))));
+    EXPECT_EQ(FS_UNKNOWN, host->getState(InstallType(Str("SRVONLY"))));
+    ASSERT_EQ(2, host->scoutCreated.length());
+    EXPECT_EQ(tree / "cat", str(host->scoutCreated[0]));
+    EXPECT_EQ(tree.path(), str(host->scoutCreated[1]));
+    EXPECT_EQ("", failuresText());
+}
+
+// Each reply line is logged and processed once: the debug log grows linearly with a reply of
+// repeated claims and disk records.
+TEST_F(ScoutAnswersTest, DebugLogGrowsLinearlyWithTheReply) {
+    makeType("CAT", "both", (tree / "cat").c_str());
+    argInfo.platformIndex = OperationInfo("KX:fp:CAT:generic::1:2\n", Str("KX"));
+    struct Growth {
+        size_t bytes;
+        int lines;
+    };
+    auto logGrowth = [&](int pairs) {
+        std::string reply;
+        for (int i = 0; i < pairs; ++i)
+            reply += "GETFROM:" + self + ":CAT\n" + record(tree / "cat");
+        forge(reply);
+        size_t bytes = logText().size();
+        int lines = loggedCount("\n");
+        plan();
+        Growth growth{logText().size() - bytes, loggedCount("\n") - lines};
+        EXPECT_EQ((std::vector<std::string>{"push CAT " + tree / "cat", "rm CAT"}), queue());
+        emptyGroups();
+        return growth;
+    };
+    const int fewer = 200, more = 400;
+    Growth small = logGrowth(fewer), large = logGrowth(more);
+    std::printf("debug log for %d claim pairs: %zu bytes, %d lines; for %d: %zu bytes, %d lines\n",
+                fewer, small.bytes, small.lines, more, large.bytes, large.lines);
+    EXPECT_LT(large.bytes, small.bytes * 5 / 2);
+    EXPECT_LT(large.lines, small.lines * 5 / 2);
+}
+
+TEST(PlausibleHostNameTest, LettersDigitsDotsDashesAndUnderscores) {
+    struct Case {
+        std::string name;
+        bool plausible;
+    } cases[] = {
+        {"vm", true},
+        {"host-1.example_net", true},
+        {std::string(255, 'a'), true},  // longest
+        {std::string(256, 'a'), false}, // too long
+        {"", false},
+        {"a:b", false},
+        {"a b", false},
+        {"a$b", false},
+        {"a\nb", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.plausible, isPlausibleHostName(Str(c.name.c_str())));
+    }
+}
+
+} // namespace
