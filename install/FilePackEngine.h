@@ -1,5 +1,7 @@
 // install/FilePackEngine.h: the file-package engine on a push's target host: found in the
 // install bundle for the local host, copied once per run into a private directory on any other.
+// A bundle within the media path of a media host that is another machine is on that host: its
+// engine is fetched from there first (EngineFetch.h) and the fetched copy serves as the bundle.
 //
 // The copies made in a run are remembered here (with a copy of the host object that reached
 // them, so they can be removed after the host objects are gone) until removeEngineCopies.
@@ -22,6 +24,6 @@ Str engineInBundle(const InstallHost& host);
 /// A copy to another host queues the removal of the copied engine with the run's host group.
 Str engineOnHost(InstallHost& host, const FilePack& pack, Str& reason);
 
-/// Removes every engine copy of the run and exactly the private directories made for them, then
-/// forgets them. Part of the clean-up.
+/// Removes every engine copy of the run (those fetched from the media host too) and exactly the
+/// private directories made for them, then forgets them. Part of the clean-up.
 void removeEngineCopies();
