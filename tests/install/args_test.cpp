@@ -155,10 +155,11 @@ TEST_F(ArgsTest, HostQualifiedRelativeMedia) {
         {local + ":media/sample", local, kSample, ""},
         {local + ":./media/sample", local, source("./media/sample"), ""},
         {local + ":" + kSample, local, kSample, ""},
-        // Never reached: nothing would say what the path is relative to over there.
-        {"far-host:media/sample", "", "",
-         "Error: the media path `media/sample' on far-host is relative; give its full path on "
-         "that host (far-host:/...).\n"},
+        // Another host (a loopback address: nothing leaves the machine even if it were tried)
+        // is never reached: nothing would say what the path is relative to over there.
+        {"127.0.0.9:media/sample", "", "",
+         "Error: the media path `media/sample' on 127.0.0.9 is relative; give its full path on "
+         "that host (127.0.0.9:/...).\n"},
     };
     char* cwd = getcwd(nullptr, 0);
     ASSERT_NE(nullptr, cwd);

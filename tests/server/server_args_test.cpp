@@ -107,8 +107,8 @@ TEST_F(ServerArgsTest, RelativeMediaIsMadeAbsoluteHereAndRefusedElsewhere) {
     ASSERT_EQ(0, chdir(SVRINST_SOURCE_DIR));
     EXPECT_EQ(1, getArgs({"cli", "-c", str(localName()) + ":media/sample"}));
     EXPECT_EQ(kSample, str(argInfo.media.path()));
-    EXPECT_EXIT(getArgs({"cli", "-c", "far-host:media/sample"}), ::testing::ExitedWithCode(2),
-                "Error: the media path `media/sample' on far-host is relative");
+    EXPECT_EXIT(getArgs({"cli", "-c", "127.0.0.9:media/sample"}), ::testing::ExitedWithCode(2),
+                "Error: the media path `media/sample' on 127.0.0.9 is relative");
     EXPECT_EQ(0, chdir(cwd));
     free(cwd);
 }
