@@ -33,11 +33,11 @@ TEST_F(EngineFetchTest, SizeAnswer) {
         {"motd line\nENGINE_SIZE=7\n", 7},
         {"ENGINE_SIZE=0\n", 0},
         {"ENGINE_SIZE=123", 123},
-        {"", -1},                      // not an executable file: nothing printed
-        {"ENGINE_SIZE=\n", -1},        // wc failed
-        {"ENGINE_SIZE=12x\n", -1},     // garbled
-        {"ENGINE_SIZE=-5\n", -1},      // no size is negative
-        {"echo ENGINE_SIZE=5\n", -1},  // not at the start of a line
+        {"", -1},                                      // not an executable file: nothing printed
+        {"ENGINE_SIZE=\n", -1},                        // wc failed
+        {"ENGINE_SIZE=12x\n", -1},                     // garbled
+        {"ENGINE_SIZE=-5\n", -1},                      // no size is negative
+        {"echo ENGINE_SIZE=5\n", -1},                  // not at the start of a line
         {"ENGINE_SIZE=99999999999999999999999\n", -1}, // out of range
     };
     for (const Case& c : cases) {
