@@ -74,7 +74,7 @@ std::string startXvfb() {
 // The scratch media: the sample media with a 64 MB binaries package.
 bool makeMedia(const std::string& root) {
     std::string media = root + "/media", src = root + "/src";
-    if (!sh("cp -a '" + kSource + "/media/sample' '" + media + "' && mkdir -p '" + src +
+    if (!sh("cp -a '" + kBuild + "/media/sample' '" + media + "' && mkdir -p '" + src +
             "' && cp -a '" + kSource + "/media/sample/package-src/FILE1/.' '" + src + "'"))
         return false;
     std::mt19937 random(42);

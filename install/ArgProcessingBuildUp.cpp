@@ -7,6 +7,7 @@
 #include "install/ConfigFileCheck.h"
 #include "install/DebugLog.h"
 #include "install/HostFailure.h"
+#include "install/MediaArgument.h"
 #include "install/PasswordArguments.h"
 
 #include <cstdio>
@@ -24,20 +25,6 @@ namespace {
 const char kStartupOptions[] = "+A:a:c:i:p:Q:Rz:Z:";
 
 const char kDefaultProgramName[] = "DuzizedAruvi";
-
-// A local media path relative to the working directory made absolute: pushes use it after
-// changing into their target directories. Texts with a ':' (a host part, or a drive letter)
-// are left as they are.
-Str absoluteLocalMedia(const char* text) {
-    if (text[0] == '\0' || text[0] == '/' || strchr(text, ':'))
-        return Str(text);
-    char* cwd = getcwd(nullptr, 0);
-    if (!cwd)
-        return Str(text);
-    Str path = Str(cwd) + (strcmp(cwd, "/") == 0 ? "" : "/") + text;
-    free(cwd);
-    return path;
-}
 
 // The text before the first occurrence of `sep`, when text follows that separator;
 // otherwise the whole text ("SERVER:" keeps its colon).
@@ -89,9 +76,17 @@ char** BuildUpArgs(int argc, char** argv, int* count) {
                 dbFile << "Don't pass -a " << optarg << std::endl;
             }
             break;
-        case 'c':
-            argInfo.media.reset(absoluteLocalMedia(optarg), PHASE_NONE);
+        case 'c': {
+            Str refusal;
+            Str media = absoluteMediaArgument(optarg, refusal);
+            if (media.empty() && !refusal.empty()) {
+                dbFile << refusal << std::endl;
+                std::fprintf(stderr, "%s\n", refusal.chars());
+            } else {
+                argInfo.media.reset(media, PHASE_NONE);
+            }
             break;
+        }
         case 'i': {
             Str name = nameBeforeSeparator(optarg, ':');
             argInfo.platformIndex = readNamedIndex(name);

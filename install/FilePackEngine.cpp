@@ -4,6 +4,7 @@
 #include "foundation/Any.h"
 #include "install/Args.h"
 #include "install/DebugLog.h"
+#include "install/EngineFetch.h"
 #include "install/FilePack.h"
 #include "install/FilePackCommands.h"
 #include "install/HostGroup.h"
@@ -135,6 +136,12 @@ Str engineInBundle(const InstallHost& host) {
 Str engineOnHost(InstallHost& host, const FilePack& pack, Str& reason) {
     Str bundle = installBundle(host);
     Str engine = engineInBundle(host);
+    if (bundleOnRemoteMedia(bundle)) {
+        // The bundle is a path on the media host: from here on its fetched copy stands for it.
+        bundle = fetchedBundle(bundle, engine, reason);
+        if (bundle.empty())
+            return Str();
+    }
     if (isLocal(host.name)) {
         Str path = bundle + "/" + engine;
         if (!bundleEngineUsable(path, reason))
@@ -169,6 +176,7 @@ Str takeEngineRemovals(const InstallHost& host) {
 }
 
 void removeEngineCopies() {
+    removeFetchedEngines();
     std::vector<EngineCopy> copies;
     copies.swap(engineCopies());
     for (const EngineCopy& copy : copies) {

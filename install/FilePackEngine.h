@@ -1,5 +1,7 @@
 // install/FilePackEngine.h: the file-package engine on a push's target host: found in the
 // install bundle for the local host, copied once per run into a private directory on any other.
+// A bundle within the media path of a media host that is another machine is on that host: its
+// engine is fetched from there first (EngineFetch.h) and the fetched copy serves as the bundle.
 //
 // The copies made in a run are remembered here (with a copy of the host object that reached
 // them, so they can be removed after the host objects are gone) until removeEngineCopies.
@@ -27,6 +29,6 @@ Str engineOnHost(InstallHost& host, const FilePack& pack, Str& reason);
 /// clean-up command.
 Str takeEngineRemovals(const InstallHost& host);
 
-/// Removes every engine copy of the run and exactly the private directories made for them, then
-/// forgets them. Part of the clean-up.
+/// Removes every engine copy of the run (those fetched from the media host too) and exactly the
+/// private directories made for them, then forgets them. Part of the clean-up.
 void removeEngineCopies();

@@ -6,6 +6,7 @@
 #include "install/ConfigFileCheck.h"
 #include "install/DebugLog.h"
 #include "install/InstallType.h"
+#include "install/MediaArgument.h"
 #include "server/ServerCheck.h"
 #include "server/ServerStartup.h"
 
@@ -145,9 +146,17 @@ int zevGetArgs(int argc, char** argv) {
             argInfo.host = optarg;
             argInfo.config.define("generic", "ZEV_NAME", optarg);
             break;
-        case 'c':
-            argInfo.media.reset(Str(optarg), PHASE_NONE);
+        case 'c': {
+            Str refusal;
+            Str media = absoluteMediaArgument(optarg, refusal);
+            if (media.empty() && !refusal.empty()) {
+                dbFile << refusal << std::endl;
+                std::fprintf(stderr, "%s\n", refusal.chars());
+                serverCliUsage();
+            }
+            argInfo.media.reset(media, PHASE_NONE);
             break;
+        }
         case 'd':
             defaults = true;
             break;

@@ -22,6 +22,8 @@ using namespace dialogwin;
 
 const std::string kSource = SVRINST_SOURCE_DIR;
 const std::string kProgram = std::string(SVRINST_BINARY_DIR) + "/server/svrinst_gui";
+// The build's copy of the sample media, whose install bundle holds the engine.
+const std::string kSample = std::string(SVRINST_BINARY_DIR) + "/media/sample";
 
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -155,7 +157,7 @@ std::string transcript(InstallerRun& run) {
 
 TEST(DialogInstallTest, InstallThroughTheDialogThenAgainThenCancel) {
     REQUIRE_ROOT_AND_X();
-    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSource + "/media/sample"});
+    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample});
     Display* d = run.display;
     ASSERT_TRUE(waitFor([&] { return optionsWindow(d) || run.ended(); })) << run.err();
     ASSERT_FALSE(run.ended()) << run.err();
@@ -214,7 +216,7 @@ TEST(DialogInstallTest, InstallThroughTheDialogThenAgainThenCancel) {
 // cancelled: the OK of the next installation's status dialog ends the program with status 0.
 TEST(DialogInstallTest, InstallAndCloseEndsTheProgramAtTheStatusDialogsOk) {
     REQUIRE_ROOT_AND_X();
-    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSource + "/media/sample"});
+    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample});
     Display* d = run.display;
     ASSERT_TRUE(waitFor([&] { return optionsWindow(d) || run.ended(); })) << run.err();
 

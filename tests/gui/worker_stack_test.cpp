@@ -26,7 +26,8 @@
 namespace {
 
 const std::string kSource = SVRINST_SOURCE_DIR;
-const std::string kSample = kSource + "/media/sample";
+// The build's copy of the sample media, whose install bundle holds the engine.
+const std::string kSample = std::string(SVRINST_BINARY_DIR) + "/media/sample";
 constexpr long kProgramStackSize = 65536;
 
 bool pumpUntil(const std::function<bool()>& done, int seconds = 300) {

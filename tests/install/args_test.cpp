@@ -143,6 +143,44 @@ TEST_F(ArgsTest, RelativeLocalMediaBecomesAbsolute) {
     EXPECT_EQ(str(argInfo.media.path()), kSample);
 }
 
+TEST_F(ArgsTest, HostQualifiedRelativeMedia) {
+    // Pushes change into their target directories before they read the media and run the
+    // bundle's engine, so a relative path would name something else there.
+    const std::string local = str(localName());
+    struct Case {
+        std::string media;
+        std::string host, path; // what the media is reset to; empty host: refused, not reset
+        std::string error;
+    };
+    const Case cases[] = {
+        {local + ":media/sample", local, kSample, ""},
+        {local + ":./media/sample", local, source("./media/sample"), ""},
+        {local + ":" + kSample, local, kSample, ""},
+        // Another host (a loopback address: nothing leaves the machine even if it were tried)
+        // is never reached: nothing would say what the path is relative to over there.
+        {"127.0.0.9:media/sample", "", "",
+         "Error: the media path `media/sample' on 127.0.0.9 is relative; give its full path on "
+         "that host (127.0.0.9:/...).\n"},
+    };
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_NE(nullptr, cwd);
+    ASSERT_EQ(0, chdir(SVRINST_SOURCE_DIR));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.media);
+        SetUp();
+        ArgsRun r = run({"-Z", kLinuxCfg, "-c", c.media});
+        EXPECT_EQ(str(argInfo.media.host()), c.host);
+        EXPECT_EQ(str(argInfo.media.path()), c.path);
+        EXPECT_EQ(argInfo.platformIndex.IsValid(), !c.host.empty()) << r.log;
+        EXPECT_EQ(r.err, c.error);
+        if (!c.error.empty()) {
+            EXPECT_EQ(r.log.find("Constructing Cdrom obj"), std::string::npos) << r.log;
+        }
+    }
+    EXPECT_EQ(0, chdir(cwd));
+    free(cwd);
+}
+
 TEST_F(ArgsTest, PathPrefix) {
     struct Case {
         std::vector<std::string> options;

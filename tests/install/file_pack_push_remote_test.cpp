@@ -1,6 +1,7 @@
 // Tests of pushing file packages to real remote hosts over rsh (scripts/testhosts): the engine
 // copied once per host into a private directory and removed with it at clean-up, the three
-// places the media can be, and failed pushes on a remote target.
+// places the media can be, failed pushes on a remote target, and a media host whose files this
+// machine does not see (the bundle's engine fetched from there).
 #include "PushFixture.h"
 #include "TestHosts.h"
 
@@ -19,6 +20,29 @@ class RemotePushTest : public PushTest {
 protected:
     const std::string& hostA() { return testhosts::settings().names.at(0); }
     const std::string& hostB() { return testhosts::settings().names.at(1); }
+
+    // The scratch media copied into host's private directory, there only; its path there.
+    std::string mediaOnlyOn(const std::string& host) {
+        const std::string& privateDir = testhosts::settings().privateDir;
+        EXPECT_FALSE(privateDir.empty()) << "scripts/testhosts gives no private directory";
+        std::string there = privateDir + "/media-" + std::to_string(getpid());
+        EXPECT_TRUE(testhosts::copyToHost(host, media_, there));
+        EXPECT_FALSE(exists(there)) << "seen from this machine";
+        EXPECT_EQ(1, argInfo.media.reset(Str(host.c_str()), Str(there.c_str()), Str(),
+                                         pushtest::kArch, PHASE_SERVER));
+        return there;
+    }
+
+    // The local directory that the log says an engine was fetched into, or "".
+    std::string fetchedDirectory() {
+        std::string log = logText();
+        size_t at = log.find("Fetched the engine ");
+        if (at == std::string::npos)
+            return "";
+        at = log.find(" into ", at);
+        size_t end = log.find(" (", at);
+        return log.substr(at + 6, end - at - 6);
+    }
 
     // The engine copies queued for removal on host.
     std::vector<std::string> queuedEngineRemovals(const std::string& host) {
@@ -162,6 +186,67 @@ TEST_F(RemotePushTest, UnreadableImageOnTheMediaHost) {
     EXPECT_TRUE(showed("failed: the package " + image(9) + " cannot be read on " + hostA()));
     EXPECT_FALSE(exists(markerPath(target)));
     EXPECT_EQ(0, registrations(hostB()));
+}
+
+TEST_F(RemotePushTest, EngineFetchedFromAMediaHostWithItsOwnFiles) {
+    TESTHOSTS_REQUIRE();
+    makePackage(1, {{"fetched", "engine and package from the media host\n"}});
+    std::string there = mediaOnlyOn(hostB());
+    std::string local = makeTarget("local"), remote = makeTarget("remote");
+    InstallHost* here = addHost(str(localName()));
+    InstallHost* target = addHost(hostA());
+
+    EXPECT_EQ(1, here->pushFilePack(pushOp(1, local))) << shownText();
+    EXPECT_EQ(1, target->pushFilePack(pushOp(1, remote))) << shownText();
+
+    EXPECT_EQ("engine and package from the media host\n", readAll(local + "/fetched"));
+    EXPECT_EQ("engine and package from the media host\n", readAll(remote + "/fetched"));
+    EXPECT_EQ(1, loggedCount("Fetched the engine " + there + "/install_bundle/bin/" + kArch +
+                             "/fpdrive from " + hostB()))
+        << "fetched once for both targets\n"
+        << logText();
+    std::string directory = fetchedDirectory();
+    ASSERT_EQ(0u, directory.find("/tmp/fpdrive.")) << directory;
+    struct stat st;
+    ASSERT_EQ(0, stat(directory.c_str(), &st));
+    EXPECT_EQ(0700u, st.st_mode & 0777) << "private directory";
+    EXPECT_TRUE(logged(q(directory + "/bin/" + kArch + "/fpdrive") + " -u -;")) << logText();
+
+    CleanUp();
+    EXPECT_FALSE(exists(directory)) << "the fetched engine goes at clean-up";
+}
+
+TEST_F(RemotePushTest, EngineMissingOnTheMediaHost) {
+    TESTHOSTS_REQUIRE();
+    makePackage(1, {{"f", "x\n"}});
+    std::string there = mediaOnlyOn(hostB());
+    std::string engine = there + "/install_bundle/bin/" + kArch + "/fpdrive";
+    ASSERT_TRUE(testhosts::onHost(hostB(), "chmod 644 " + q(engine)).ok);
+    std::string target = makeTarget("target");
+    InstallHost* here = addHost(str(localName()));
+
+    EXPECT_EQ(0, here->pushFilePack(pushOp(1, target)));
+    EXPECT_TRUE(showed("(" + hostB() + ":" + engine + ")")) << "message 136\n" << shownText();
+    EXPECT_TRUE(showed("the engine " + hostB() + ":" + engine + " is missing or not executable"))
+        << shownText();
+    EXPECT_FALSE(exists(target + "/f"));
+    EXPECT_EQ(0, registrations(str(localName())));
+    EXPECT_EQ("", fetchedDirectory());
+}
+
+TEST_F(RemotePushTest, BundleOutsideTheMediaStaysOnThisMachine) {
+    TESTHOSTS_REQUIRE();
+    makePackage(1, {{"f", "local engine, remote package\n"}});
+    std::string bundle = media_ + "/install_bundle";
+    mediaOnlyOn(hostB());
+    argInfo.config.define("generic", "InstallBundle", Str(bundle.c_str()));
+    std::string target = makeTarget("target");
+    InstallHost* here = addHost(str(localName()));
+
+    EXPECT_EQ(1, here->pushFilePack(pushOp(1, target))) << shownText();
+    EXPECT_EQ("local engine, remote package\n", readAll(target + "/f"));
+    EXPECT_FALSE(logged("Fetched the engine")) << logText();
+    EXPECT_TRUE(logged(q(bundleEngine()) + " -u -;")) << logText();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // in process on the sample media.
 #include "install/Args.h"
 #include "install/ConfigData.h"
+#include "install/HostIdentity.h"
 #include "install/InstallType.h"
 #include "server/ServerCheck.h"
 
@@ -98,6 +99,18 @@ TEST_F(ServerArgsTest, OptionsBeforeThePairs) {
     EXPECT_EQ("beta", str(argInfo.config.translate(nullptr, Str("@ZEV_NAME@"))));
     EXPECT_EQ("value", str(argInfo.config.translate(nullptr, Str("@Extra@"))));
     EXPECT_EQ("/srv/db", str(InstallType(Str("ZEVDB")).myPath()));
+}
+
+TEST_F(ServerArgsTest, RelativeMediaIsMadeAbsoluteHereAndRefusedElsewhere) {
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_NE(nullptr, cwd);
+    ASSERT_EQ(0, chdir(SVRINST_SOURCE_DIR));
+    EXPECT_EQ(1, getArgs({"cli", "-c", str(localName()) + ":media/sample"}));
+    EXPECT_EQ(kSample, str(argInfo.media.path()));
+    EXPECT_EXIT(getArgs({"cli", "-c", "127.0.0.9:media/sample"}), ::testing::ExitedWithCode(2),
+                "Error: the media path `media/sample' on 127.0.0.9 is relative");
+    EXPECT_EQ(0, chdir(cwd));
+    free(cwd);
 }
 
 TEST_F(ServerArgsTest, AnUnreadableConfigurationFileKeepsTheConfiguration) {

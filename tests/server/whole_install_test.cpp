@@ -1,8 +1,13 @@
 // whole_install_test.cpp: whole installations without the dialog, in one process: start-up on
-// the sample media, then check, do and goodbye through the dialog's entry points to a local
-// target twice (the second attempt finds everything installed), then to a test host with the
-// media local, then with the media on another test host. The real engine unpacks the sample
-// packages; registration runs the stand-in tools that the binaries package carries.
+// the build's sample media, then check, do and goodbye through the dialog's entry points to a
+// local target twice (the second attempt finds everything installed), then to a test host with
+// the media local, then with the media on another test host, to that host and to this machine.
+// The real engine unpacks the sample packages; registration runs the stand-in tools that the
+// binaries package carries.
+//
+// A test host's locations and a media put on a test host lie in that host's private directory,
+// which this machine does not see: what is installed there is read back through the host, and
+// a media there reaches the installer only through rsh.
 #include "install/Args.h"
 #include "install/HostFailure.h"
 #include "install/HostGroup.h"
@@ -29,7 +34,8 @@ TESTHOSTS_MAIN()
 namespace {
 
 const std::string kSource = SVRINST_SOURCE_DIR;
-const std::string kSample = kSource + "/media/sample";
+// The build's copy of the sample media, whose install bundle holds the engine.
+const std::string kSample = std::string(SVRINST_BINARY_DIR) + "/media/sample";
 const char kInstallPassword[] = "install-key-4711";
 
 std::string str(const Str& s) {
@@ -47,6 +53,20 @@ std::string slurp(const std::string& path) {
     text << in.rdbuf();
     return text.str();
 }
+
+// The files of this machine, or, with a host, those of that test host, read through it.
+struct Files {
+    std::string host;
+
+    bool isFile(const std::string& path) const {
+        if (host.empty())
+            return ::isFile(path);
+        return testhosts::onHost(host, "test -f " + str(shellQuote(path.c_str()))).ok;
+    }
+    std::string read(const std::string& path) const {
+        return host.empty() ? slurp(path) : testhosts::readOnHost(host, path).out;
+    }
+};
 
 // What each location type of the sample media installs (below its location), with its label.
 struct Portion {
@@ -140,21 +160,26 @@ protected:
     }
 
     // Files and markers of every portion below root.
-    void expectInstalled(const std::string& root) {
+    void expectInstalled(const std::string& root, const Files& files = Files()) {
         for (const Portion& p : kPortions) {
             SCOPED_TRACE(p.type);
             std::string location = root + "/" + p.dir;
-            EXPECT_TRUE(isFile(location + "/" + p.file));
-            EXPECT_TRUE(isFile(location + "/.installed/KRX_" + p.type));
+            EXPECT_TRUE(files.isFile(location + "/" + p.file));
+            EXPECT_TRUE(files.isFile(location + "/.installed/KRX_" + p.type));
         }
         for (const char* tool : {"nsfind", "objinvoke"})
-            EXPECT_EQ(slurp(kSource + "/tools/" + tool), slurp(root + "/bin/bin/" + tool));
+            EXPECT_EQ(slurp(kSource + "/tools/" + tool), files.read(root + "/bin/bin/" + tool));
     }
 
     // What registration stored in the server database below root, against the attempt.
     void expectRegistered(const std::string& root, const Attempt& a, const std::string& server,
-                          const std::string& media, int locations) {
-        std::vector<RegistryCall> calls = readRegistry(root + "/db/registry");
+                          const std::string& media, int locations, const Files& files = Files()) {
+        std::string registry = root + "/db/registry";
+        if (!files.host.empty()) {
+            registry = tree_ / "registry-of-host";
+            std::ofstream(registry, std::ios::binary) << files.read(root + "/db/registry");
+        }
+        std::vector<RegistryCall> calls = readRegistry(registry);
         bool ok = false;
         EXPECT_EQ(std::vector<std::string>{"3.2.1"},
                   toolStrings(lastArgument(calls, "1.1.7", "_set_revision"), &ok));
@@ -255,27 +280,51 @@ TEST_F(WholeInstallTest, LocalTargetTwiceThenTestHosts) {
     ASSERT_GE(hosts.names.size(), 2u);
     const std::string rootPassword = "@RP@=" + hosts.password;
 
-    const std::string remoteRoot = tree_ / "hosta";
+    // A test host's locations in its private directory: only the host itself sees them.
+    ASSERT_FALSE(hosts.privateDir.empty()) << "scripts/testhosts gives no private directory";
+    const Files onHostA{hosts.names[0]};
+    const std::string remoteRoot = hosts.privateDir + "/local-media";
     Attempt remote = attempt(pairs(hosts.names[0], remoteRoot, {}));
     {
         SCOPED_TRACE("test host, media local");
         EXPECT_EQ("\nCompleted.", remote.closing) << remote.plan << remote.transcript;
-        expectInstalled(remoteRoot);
-        expectRegistered(remoteRoot, remote, hosts.names[0], kSample, 18);
+        expectInstalled(remoteRoot, onHostA);
+        expectRegistered(remoteRoot, remote, hosts.names[0], kSample, 18, onHostA);
+        EXPECT_FALSE(isFile(remoteRoot + "/bin/bin/kestal-info")) << "not on this machine";
     }
 
-    const std::string farRoot = tree_ / "hosta-far-media";
-    std::vector<std::string> far =
-        pairs(hosts.names[0], farRoot, {"-c", hosts.names[1] + ":" + kSample});
+    // The media copied into the second host's private directory: neither this machine nor the
+    // target sees it, so packages and engine can only come through that host.
+    const std::string farMedia = hosts.privateDir + "/media";
+    ASSERT_TRUE(testhosts::copyToHost(hosts.names[1], kSample, farMedia));
+    ASSERT_TRUE(testhosts::readOnHost(hosts.names[1], farMedia + "/KRX.IND").ok);
+    ASSERT_FALSE(isFile(farMedia + "/KRX.IND"));
+    ASSERT_FALSE(onHostA.isFile(farMedia + "/KRX.IND"));
+    const std::string mediaArgument = hosts.names[1] + ":" + farMedia;
+
+    const std::string farRoot = hosts.privateDir + "/far-media";
+    std::vector<std::string> far = pairs(hosts.names[0], farRoot, {"-c", mediaArgument});
     far.push_back(rootPassword);
-    Attempt farMedia = attempt(far);
+    Attempt farToHost = attempt(far);
     {
         SCOPED_TRACE("test host, media on another test host");
         EXPECT_EQ(hosts.names[1], str(argInfo.media.host()));
-        EXPECT_EQ("\nCompleted.", farMedia.closing) << farMedia.plan << farMedia.transcript;
-        expectInstalled(farRoot);
-        expectRegistered(farRoot, farMedia, hosts.names[0], kSample, 24);
-        expectNoPassword(farMedia, {kInstallPassword, hosts.password});
+        EXPECT_EQ("\nCompleted.", farToHost.closing) << farToHost.plan << farToHost.transcript;
+        expectInstalled(farRoot, onHostA);
+        expectRegistered(farRoot, farToHost, hosts.names[0], farMedia, 24, onHostA);
+        expectNoPassword(farToHost, {kInstallPassword, hosts.password});
+    }
+
+    const std::string localFarRoot = tree_ / "local-far-media";
+    std::vector<std::string> farToLocal = pairs(local, localFarRoot, {"-c", mediaArgument});
+    farToLocal.push_back(rootPassword);
+    Attempt farLocal = attempt(farToLocal);
+    {
+        SCOPED_TRACE("this machine, media on a test host");
+        EXPECT_EQ("\nCompleted.", farLocal.closing) << farLocal.plan << farLocal.transcript;
+        expectInstalled(localFarRoot);
+        expectRegistered(localFarRoot, farLocal, local, farMedia, 30);
+        expectNoPassword(farLocal, {kInstallPassword, hosts.password});
     }
 }
 

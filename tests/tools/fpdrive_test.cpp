@@ -251,16 +251,16 @@ TEST_F(EngineTest, DashFRaisesTheFileSizeLimitThatWouldOtherwiseFailTheUnpack) {
 }
 
 TEST(SampleInstallBundleTest, HoldsAnEngineWhereTheConfigurationLooksForIt) {
-    // config/linux.cfg: InstallBundle is @CDROM@/install_bundle, the engine bin/<type>/fpdrive.
-    // Any build directory may have put it there last, so it is judged by what it does.
+    // config/linux.cfg: InstallBundle is @CDROM@/install_bundle, the engine bin/<type>/fpdrive,
+    // in the build tree's copy of the sample media.
     std::string bundled =
-        std::string(SVRINST_SOURCE_DIR) + "/media/sample/install_bundle/bin/linux-x86_64/fpdrive";
+        std::string(SVRINST_BINARY_DIR) + "/media/sample/install_bundle/bin/linux-x86_64/fpdrive";
     ASSERT_EQ(access(bundled.c_str(), X_OK), 0) << bundled;
     TempTree tree;
     ProgramRun run;
     run.cwd = tree.path();
     ProgramResult r = runProgram(
-        {bundled, "-u", std::string(SVRINST_SOURCE_DIR) + "/media/sample/FILE1.PKT"}, run);
+        {bundled, "-u", std::string(SVRINST_BINARY_DIR) + "/media/sample/FILE1.PKT"}, run);
     EXPECT_TRUE(r.exitedWith(0)) << r.err;
     EXPECT_TRUE(exists(tree / "bin/kestal-info"));
 }

@@ -1,0 +1,45 @@
+// install/MediaArgument.cpp: the media argument made absolute, or refused.
+#include "install/MediaArgument.h"
+
+#include "install/HostIdentity.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// path relative to the working directory as an absolute path; path itself when the working
+// directory cannot be had.
+Str absolutePath(const Str& path) {
+    char* cwd = getcwd(nullptr, 0);
+    if (!cwd)
+        return path;
+    Str absolute = Str(cwd) + (std::strcmp(cwd, "/") == 0 ? "" : "/") + path;
+    free(cwd);
+    return absolute;
+}
+
+bool relative(const Str& path) {
+    return !path.empty() && path.chars()[0] != '/';
+}
+
+} // namespace
+
+Str absoluteMediaArgument(const char* text, Str& refusal) {
+    Str whole(text);
+    int colon = whole.index(':', 0);
+    if (colon < 0)
+        return relative(whole) ? absolutePath(whole) : whole;
+    if (colon < 2)
+        return whole; // a drive letter or a leading colon: the whole text is a local path
+    Str host(whole.before(colon));
+    Str path(whole.after(colon));
+    if (!relative(path))
+        return whole;
+    if (isLocal(host))
+        return host + ":" + absolutePath(path);
+    refusal = Str("Error: the media path `") + path + "' on " + host +
+              " is relative; give its full path on that host (" + host + ":/...).";
+    return Str();
+}
