@@ -218,10 +218,13 @@ Figures install(const std::string& server, const std::string& root) {
         },
         [&] {
             zevGetArgs(static_cast<int>(dialog.size()), dialogArgv.data());
-            if (!refusedOutsideValues().empty())
+            Array<Str> refusals = refusedOutsideValues();
+            for (int i = 0; i < refusals.length(); ++i)
+                fprintf(stderr, "whole_bench: %s\n", refusals[i].chars());
+            if (!refusals.empty())
                 return false;
             zevBuildHost();
-            return hostGroups.entries.length() == 1;
+            return hostGroups.getHost(argInfo.host) != nullptr;
         },
         [&] {
             hostGroups.figureOutWhatToDo();
@@ -244,6 +247,9 @@ Figures install(const std::string& server, const std::string& root) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         f.commands[s] = log.commandsSince();
         if (!done && f.ok) {
+            std::ostringstream failures;
+            hostFailures.logReasons(failures);
+            fprintf(stderr, "whole_bench: %s failed:%s\n", kStepNames[s], failures.str().c_str());
             f.ok = false;
             f.failedStep = kStepNames[s];
             if (s < kGoodbye) { // leave the run clean for the next round
