@@ -180,7 +180,8 @@ void splitCommandLine(const std::string& line, std::vector<Piece>& pieces,
         while (j < line.size() && (line[j] == ' ' || line[j] == '\t'))
             ++j;
         size_t start = j, end = j;
-        if (j < line.size() && (line[j] == '\'' || line[j] == '"')) {
+        bool quotedWord = j < line.size() && (line[j] == '\'' || line[j] == '"');
+        if (quotedWord) {
             start = j + 1;
             end = line.find(line[j], start);
             if (end == std::string::npos)
@@ -197,7 +198,7 @@ void splitCommandLine(const std::string& line, std::vector<Piece>& pieces,
         opened.push_back(static_cast<int>(documents.size()));
         documents.push_back(document);
         from = end;
-        i = end; // the closing quote, if any, is skipped with it
+        i = quotedWord ? end : end - 1; // the loop goes on after the word and its quote
     }
     addText(pieces, line.substr(from));
 }

@@ -148,6 +148,8 @@ TEST(RegistrationFillTest, HereDocumentDelimitersBecomeTheRunsMarker) {
         {"no end line: the word is left alone", "cat <<EOF\n%Catalog%\n", "cat <<EOF\nc\n"},
         {"<< inside quotes, in a comment or as <<< is no operator",
          "echo '<<A' \"<<B\" # <<C\ncat <<<D\nA\n", "echo '<<A' \"<<B\" # <<C\ncat <<<D\nA\n"},
+        {"a bare word right before another operator", "paste <<A<<'B'\na\nA\nb\nB\n",
+         "paste <<A_R7<<'B_R7'\na\nA_R7\nb\nB_R7\n"},
         {"the end line without a final line end", "cat <<EOF\nx\nEOF", "cat <<EOF_R7\nx\nEOF_R7"},
     };
     RegistrationFields fields;
