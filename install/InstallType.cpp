@@ -2,6 +2,8 @@
 #include "install/InstallType.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "install/Args.h"
 #include "install/DebugLog.h"
@@ -147,13 +149,57 @@ InstallType::InstallType(const Str& name) : index(id(name)) {
     }
 }
 
+namespace {
+
+// The table's positions by name, beside the table, so that a lookup does not walk it. The
+// table grows only through InstallType(name), but it may be emptied by assignment (tests start
+// afresh that way): the index covers the first `covered` entries, takes in the entries
+// appended since the last lookup, and starts over when the table became shorter or a hit no
+// longer names its entry.
+struct NameIndex {
+    std::unordered_map<std::string, int> positions;
+    int covered = 0;
+
+    void startOver() {
+        positions.clear();
+        covered = 0;
+    }
+};
+
+NameIndex& nameIndex() {
+    static NameIndex index;
+    return index;
+}
+
+// The key of a name as compare() sees it: up to its first NUL.
+std::string nameKey(const Str& name) {
+    const char* chars = name.chars();
+    return chars ? std::string(chars) : std::string();
+}
+
+// The position of name through the index, or -1; false when the index was found stale.
+bool indexedPosition(const Array<InstallTypeData>& table, const Str& name, int& position) {
+    NameIndex& index = nameIndex();
+    if (table.length() < index.covered)
+        index.startOver();
+    // emplace keeps the first position of a name, as a walk of the table would find it.
+    for (; index.covered < table.length(); ++index.covered)
+        index.positions.emplace(nameKey(table[index.covered].name()), index.covered);
+    auto found = index.positions.find(nameKey(name));
+    position = found == index.positions.end() ? -1 : found->second;
+    return position < 0 || compare(table[position].name(), name) == 0;
+}
+
+} // namespace
+
 int InstallType::id(const Str& name) {
     const Array<InstallTypeData>& table = data;
-    for (int i = 0; i < table.length(); i++) {
-        if (compare(table[i].name(), name) == 0)
-            return i;
+    int position = -1;
+    if (!indexedPosition(table, name, position)) {
+        nameIndex().startOver();
+        indexedPosition(table, name, position);
     }
-    return -1;
+    return position;
 }
 
 int InstallType::init(const Str* fields) const {

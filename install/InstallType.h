@@ -5,7 +5,9 @@
 // Every type of the run lives in one static table, InstallType::data, which only grows:
 // entries are appended, never removed or reordered, so a position stays valid for the whole
 // run. An InstallType is just that position (-1: invalid), so every record that carries one
-// sees the same, current data.
+// sees the same, current data. An index by name beside the table answers lookups by name
+// without walking the table; it keeps up with appends and with the table being emptied (tests
+// start afresh that way), so the table must not be changed otherwise.
 //
 // Messages go to the debug log; nothing here throws.
 #pragma once
@@ -82,7 +84,8 @@ public:
     /// The type of that name; a new entry is appended when there is none.
     explicit InstallType(const Str& name);
 
-    /// Position of the first entry named name, or -1; never appends.
+    /// Position of the first entry named name, or -1; never appends. Costs one hash lookup
+    /// (and the indexing of entries appended since the last lookup), not a walk of the table.
     static int id(const Str& name);
 
     /// InstallTypeData::initialize on the entry; 0 for an invalid type.

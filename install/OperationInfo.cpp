@@ -185,13 +185,16 @@ void OperationInfo::addLine(const Str* f, int, int line) {
 }
 
 void OperationInfo::addGuiItem(const GuiItem& item) {
-    for (int i = 0; i < guiItems_.length(); ++i) {
-        const GuiItem& known = guiItems_[i];
-        if (known.phase() == item.phase() && known.type().myId() == item.type().myId()) {
-            dbFile << "trying to push dup gui item " << item << std::endl;
-            return;
-        }
+    // Slot 0 holds the items without a type (-1), slot n+1 those of type n.
+    int slot = item.type().myId() + 1;
+    int phaseBit = 1 << static_cast<int>(item.phase());
+    while (guiPhasesByType_.length() <= slot)
+        guiPhasesByType_.put(0);
+    if (guiPhasesByType_[slot] & phaseBit) {
+        dbFile << "trying to push dup gui item " << item << std::endl;
+        return;
     }
+    guiPhasesByType_[slot] |= phaseBit;
     guiItems_.put(item);
 }
 
@@ -245,6 +248,10 @@ DistKind OperationInfo::kind(InstallType type, const Str& arch) const {
 }
 
 Str OperationInfo::catalog() const {
+    return catalog([](InstallType) { return false; });
+}
+
+Str OperationInfo::catalog(const std::function<bool(InstallType)>& leaveOut) const {
     const Str& p = productName_;
     Str out = p + ":description:" + description_ + "\n";
     if (!revision_.empty())
@@ -255,15 +262,21 @@ Str OperationInfo::catalog() const {
         out += p + ":depends:" + dependsOn_[i] + "\n";
     for (int i = 0; i < patchIds_.length(); ++i)
         out += p + ":patch_id:" + patchIds_[i] + "\n";
+    // A line without a type (a gui item of flag N) is always kept.
+    auto kept = [&leaveOut](InstallType type) { return !type.valid() || !leaveOut(type); };
     int types = InstallType::entries().length();
     for (int i = 0; i < types; ++i)
-        out += p + ":id:" + InstallType(i).dump() + "\n";
+        if (kept(InstallType(i)))
+            out += p + ":id:" + InstallType(i).dump() + "\n";
     for (int i = 0; i < filePacks_.length(); ++i)
-        out += p + ":fp:" + filePacks_[i].dump() + "\n";
+        if (kept(filePacks_[i].type()))
+            out += p + ":fp:" + filePacks_[i].dump() + "\n";
     for (int i = 0; i < scripts_.length(); ++i)
-        out += p + ":script:" + scripts_[i].dump() + "\n";
+        if (kept(scripts_[i].type()))
+            out += p + ":script:" + scripts_[i].dump() + "\n";
     for (int i = 0; i < guiItems_.length(); ++i)
-        out += p + ":gui:" + guiItems_[i].dump() + "\n";
+        if (kept(guiItems_[i].type()))
+            out += p + ":gui:" + guiItems_[i].dump() + "\n";
     return out;
 }
 

@@ -19,6 +19,7 @@
 #include "install/GuiItem.h"
 #include "install/Script.h"
 
+#include <functional>
 #include <iosfwd>
 
 // The most fields of one index line, tag and keyword included. The records' constructors
@@ -79,6 +80,9 @@ public:
     // fp, script and gui lines. Reading it back gives the same entries, except that the
     // depends and patch_id lists come back reversed and upgrade/pc_install are gone.
     Str catalog() const;
+    // The same without the lines of the install types for which leaveOut answers true: their
+    // `id` lines and the fp, script and gui lines that name them.
+    Str catalog(const std::function<bool(InstallType)>& leaveOut) const;
 
 private:
     void addLine(const Str* f, int count, int line);
@@ -97,6 +101,10 @@ private:
     // other line that names it; 0 for none.
     Array<int> declaredOn_;
     Array<int> namedOn_;
+    // By install-type position plus one (0: items without a type): a bit (1 << phase) for
+    // every phase that has a dialog item of that type, so a duplicate is found without
+    // walking guiItems_.
+    Array<int> guiPhasesByType_;
     Str productName_;
     Str description_;
     Str revision_;

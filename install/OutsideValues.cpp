@@ -30,11 +30,24 @@ void check(Array<Str>& refusals, const InstallHost* host, const Str& what, const
 } // namespace
 
 Array<Str> refusedOutsideValues(const InstallHost* host) {
-    Array<Str> refusals = unsafeLocations(host);
+    Array<Str> refusals;
+    // Only a name given from outside can hold a line end: the index is read line by line.
+    const Array<InstallTypeData>& types = InstallType::entries();
+    for (int i = 0; i < types.length(); i++) {
+        if (holdsLineEnd(types[i].name()))
+            refusals.put(refusedLineEndMessage("the name of an install type", types[i].name()));
+    }
+    Array<Str> locations = unsafeLocations(host);
+    for (int i = 0; i < locations.length(); i++)
+        refusals.put(locations[i]);
     const Array<ConfigurationItem>& items = argInfo.config.items;
     for (int i = 0; i < items.length(); i++) {
+        if (!items[i].fromOutside)
+            continue;
+        if (holdsLineEnd(items[i].id))
+            refusals.put(refusedLineEndMessage("the name of a variable", items[i].id));
         // ZEV_NAME resolves to the server name, checked below, never to its entry.
-        if (items[i].fromOutside && items[i].id != "ZEV_NAME")
+        else if (items[i].id != "ZEV_NAME")
             check(refusals, host, Str("the variable ") + items[i].id, items[i].value);
     }
     check(refusals, host, "the server host name", argInfo.host);

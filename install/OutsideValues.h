@@ -22,10 +22,12 @@
 
 class InstallHost;
 
-/// One message (ShellWord's refusedValueMessage) per refused value: install-type locations in
-/// table order (unsafeLocations), outside variables in store order, then the server name, the
-/// host list, the media host and the media path; empty when every value is acceptable. The
-/// values are substituted for host (null: no host, as at start-up).
+/// One message (ShellWord's refusedValueMessage) per refused value: install-type names that
+/// hold a line end (refusedLineEndMessage; only a name from outside can), install-type
+/// locations in table order (unsafeLocations), outside variables in store order (a name that
+/// holds a line end refused in place of its value), then the server name, the host list, the
+/// media host and the media path; empty when every value is acceptable. The values are
+/// substituted for host (null: no host, as at start-up).
 Array<Str> refusedOutsideValues(const InstallHost* host = nullptr);
 
 /// value as it reaches the shell on host: its references substituted (the installation

@@ -83,3 +83,17 @@ Str refusedValueMessage(const Str& what, const Str& value, const Str& givenAs) {
     return message +
            ": only letters, digits and the characters ._/+,:@%=-_ (and a final !) are allowed.";
 }
+
+bool holdsLineEnd(const Str& text) {
+    const char* s = text.chars();
+    for (int i = 0; i < text.length(); i++) {
+        if (s[i] == '\n' || s[i] == '\r')
+            return true;
+    }
+    return false;
+}
+
+Str refusedLineEndMessage(const Str& what, const Str& name) {
+    return Str("Error: refusing `") + shown(name) + "' as " + what +
+           ": it may not hold a line end.";
+}

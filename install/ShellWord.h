@@ -23,3 +23,11 @@ Str refusedValueMessage(const Str& what, const Str& value);
 /// The same for a value that was given as givenAs and became value by substitution; the
 /// given form is named too when it differs.
 Str refusedValueMessage(const Str& what, const Str& value, const Str& givenAs);
+
+/// True when text holds a line end ('\n' or '\r'): such a name or value could end a line of
+/// the shell text it is put into, a here-document's included.
+bool holdsLineEnd(const Str& text);
+
+/// The message that refuses name as what because it holds a line end, shown as \ooo.
+/// Ends without a line end.
+Str refusedLineEndMessage(const Str& what, const Str& name);

@@ -10,6 +10,9 @@
 #include "foundation/Array.h"
 #include "foundation/Str.h"
 
+#include <functional>
+#include <string>
+
 class InstallHost;
 
 // The values of the script's fields, as they are (fillRegistrationScript escapes them).
@@ -22,12 +25,16 @@ struct RegistrationFields {
 };
 
 // The script with every field name replaced in one pass over the text, so a value that
-// holds a field's name keeps it. Each value is escaped for where the built-in script puts it:
+// holds a field's name keeps it, and every here-document given a delimiter that no value can
+// end it with: each delimiter word (in its operator <<WORD, <<'WORD', <<"WORD" or <<-WORD,
+// and on the end line) becomes WORD_ and a random part chosen for this call that occurs
+// nowhere else in the filled text. A here-document without an end line keeps its word.
+// The empty text when no such part was found (a broken random source).
+// Each value is escaped for where the built-in script puts it:
 //   %Catalog%                inside a tool string in a quoted here-document: '"' and '\'
 //                            get a backslash;
 //   %Variables%              the same, and every newline is followed by an X (the script's
-//                            sed takes it off again; it also keeps every line but the first
-//                            from reading as the here-document's delimiter);
+//                            sed takes it off again);
 //   %revision%               inside a tool string inside single quotes on a shell line:
 //                            escaped for the tool, then each ' written as '\'';
 //   %patch_aliases%          each id as a tool string followed by a blank, the whole then
@@ -35,12 +42,17 @@ struct RegistrationFields {
 //   %number_patch_aliases%   the number of ids in decimal;
 //   %Locations%              as given.
 Str fillRegistrationScript(const Str& script, const RegistrationFields& fields);
+// The same with the random part taken from randomPart (a part that is empty or occurs in the
+// filled text is drawn again, at most 64 times).
+Str fillRegistrationScript(const Str& script, const RegistrationFields& fields,
+                           const std::function<std::string()>& randomPart);
 
 // text with '"' and '\' preceded by a backslash: the inside of a tool string.
 Str toolStringText(const Str& text);
 
 // Feeds the filled script to the configured shell (the `Shell` entry with " -x") on the
 // server host, between the status lines "Registering installation information..." and
-// "finished.\n". Returns true when the shell ended with status 0. Otherwise the status line
-// says "failed: " and why, the debug log gets the same, and the result is false.
+// "finished.\n". Returns true when the shell ended with status 0. Otherwise (an empty script
+// is not run at all) the status line says "failed: " and why, the debug log gets the same,
+// and the result is false.
 bool runRegistration(const InstallHost& server, const Str& script);

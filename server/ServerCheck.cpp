@@ -23,6 +23,10 @@ const long kTextMessage = 118;
 // "The type of this machine could not be classified as a supported architecture."
 const long kUnclassifiedMessage = 95;
 
+// Whether the last check step refused values that the server host's commands would carry
+// (before or after its identification), so that it has no host object.
+bool serverValuesWereRefused = false;
+
 // Files each refusal as a failure under host; true when there were none.
 bool fileRefusals(const Str& host, const Array<Str>& refusals) {
     for (int i = 0; i < refusals.length(); ++i)
@@ -43,6 +47,10 @@ bool acceptedFor(InstallHost& host) {
 
 void getInstallLock() {}
 
+bool serverValuesRefused() {
+    return serverValuesWereRefused;
+}
+
 void zevBuildHost() {
     dbFile << "Processing host " << argInfo.host << "..." << std::endl;
     InstallHost* host =
@@ -53,6 +61,7 @@ void zevBuildHost() {
     }
     if (!acceptedFor(*host)) {
         dbFile << "Not planning for " << argInfo.host << ": values refused." << std::endl;
+        serverValuesWereRefused = true;
         delete host;
         return;
     }
@@ -63,10 +72,13 @@ void zev_install_check(int argc, char** argv, std::ostream& out) {
     t.report("Entering ZEV install check");
     getInstallLock();
     zevGetArgs(argc, argv);
+    serverValuesWereRefused = false;
 
     // Values that would change what a shell does refuse the whole attempt before anything
     // runs on a host, identification included.
-    if (fileRefusals(argInfo.host, refusedOutsideValues())) {
+    if (!fileRefusals(argInfo.host, refusedOutsideValues())) {
+        serverValuesWereRefused = true;
+    } else {
         if (argInfo.host.empty()) {
             dbFile << "Missing ZEV host argument." << std::endl;
             out << "Missing ZEV host argument." << std::endl;

@@ -23,5 +23,9 @@ int zevGetArgs(int argc, char** argv);
 // message 95 against its name.
 void zevBuildHost();
 
+// True when the last check step refused values (outside values, or the index's values for
+// the identified server host), so that the server host was left without a host object.
+bool serverValuesRefused();
+
 // The installation lock; nothing to lock in this program.
 void getInstallLock();

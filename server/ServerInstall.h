@@ -14,6 +14,10 @@ void zev_install_check(int argc, char** argv, std::ostream& out);
 /// The do step: runs the plan and registers the installation. Returns 1 when every push,
 /// script and the registration succeeded, else 0.
 int zev_install_doit();
+/// The do step's second half, after the plan has run: registers the installation on the
+/// server host. Returns 1 when it was registered or the configuration has no registration
+/// script; 0 when the server host is missing (the status line says why) or registration failed.
+int registerInstallation();
 /// The goodbye step: removes queued temporary files, deletes the hosts, empties the plan.
 void zev_goodbye();
 

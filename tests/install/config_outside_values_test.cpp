@@ -145,4 +145,22 @@ TEST_F(OutsideValuesSubstitutedTest, OutsideVariablesPassTheAllowList) {
     argInfo.installPassword = "";
 }
 
+// A name given from outside that holds a line end could end a line of the shell text it is put
+// into (a here-document's delimiter line included): refused whatever its value.
+TEST_F(OutsideValuesSubstitutedTest, RefusesNamesThatHoldALineEnd) {
+    processRest({"OvType\nEOF\ntouch /tmp/x\n=1", "Ov\rCR=1", "@OvVar\nEOF@=1", "OvPlain=1",
+                 "@OvPlainVar@=1"});
+    std::string all = joined(refusedOutsideValues());
+    for (const char* refusal :
+         {"Error: refusing `OvType\\012EOF\\012touch /tmp/x\\012' as the name of an install type: "
+          "it may not hold a line end.\n",
+          "Error: refusing `Ov\\015CR' as the name of an install type: it may not hold a line "
+          "end.\n",
+          "Error: refusing `OvVar\\012EOF' as the name of a variable: it may not hold a line "
+          "end.\n"}) {
+        EXPECT_NE(std::string::npos, all.find(refusal)) << refusal << "\n" << all;
+    }
+    EXPECT_EQ(std::string::npos, all.find("OvPlain")) << all;
+}
+
 } // namespace

@@ -16,6 +16,7 @@
 
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -124,6 +125,59 @@ TEST(RegistrationFillTest, EachFieldIsEscapedForItsPlace) {
     }
 }
 
+// A fixed random part for the marker, so that the filled text can be compared.
+std::string fixedPart() {
+    return "R7";
+}
+
+TEST(RegistrationFillTest, HereDocumentDelimitersBecomeTheRunsMarker) {
+    struct Case {
+        const char* why;
+        const char* script;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"quoted delimiter", "cat <<'EOF'\n%Catalog%\nEOF\n", "cat <<'EOF_R7'\nc\nEOF_R7\n"},
+        {"double-quoted and bare delimiters, two on one line",
+         "paste <<\"A\" /dev/fd/3 3<<B\na\nA\nb\nB\n",
+         "paste <<\"A_R7\" /dev/fd/3 3<<B_R7\na\nA_R7\nb\nB_R7\n"},
+        {"<<- ends at a line of tabs and the word", "cat <<-END\n\tx\n\t\tEND\n",
+         "cat <<-END_R7\n\tx\n\t\tEND_R7\n"},
+        {"a line that only begins with the word does not end it", "cat <<EOF\nEOFX\n EOF\nEOF\n",
+         "cat <<EOF_R7\nEOFX\n EOF\nEOF_R7\n"},
+        {"no end line: the word is left alone", "cat <<EOF\n%Catalog%\n", "cat <<EOF\nc\n"},
+        {"<< inside quotes, in a comment or as <<< is no operator",
+         "echo '<<A' \"<<B\" # <<C\ncat <<<D\nA\n", "echo '<<A' \"<<B\" # <<C\ncat <<<D\nA\n"},
+        {"a bare word right before another operator", "paste <<A<<'B'\na\nA\nb\nB\n",
+         "paste <<A_R7<<'B_R7'\na\nA_R7\nb\nB_R7\n"},
+        {"the end line without a final line end", "cat <<EOF\nx\nEOF", "cat <<EOF_R7\nx\nEOF_R7"},
+    };
+    RegistrationFields fields;
+    fields.catalog = "c";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(c.want, str(fillRegistrationScript(Str(c.script), fields, fixedPart)));
+    }
+}
+
+TEST(RegistrationFillTest, TheMarkersRandomPartOccursNowhereElse) {
+    RegistrationFields fields;
+    fields.catalog = "a line holding R7";
+    std::vector<std::string> parts = {"", "R7", "Q9"};
+    size_t next = 0;
+    auto drawn = [&parts, &next] { return next < parts.size() ? parts[next++] : "R7"; };
+    EXPECT_EQ("cat <<EOF_Q9\na line holding R7\nEOF_Q9\n",
+              str(fillRegistrationScript(Str("cat <<EOF\n%Catalog%\nEOF\n"), fields, drawn)));
+    // A source that never gives a usable part: no script at all.
+    EXPECT_EQ("",
+              str(fillRegistrationScript(Str("cat <<EOF\n%Catalog%\nEOF\n"), fields, fixedPart)));
+    // Two calls draw different markers.
+    std::string first = str(fillRegistrationScript(Str("cat <<EOF\nEOF\n"), fields));
+    std::string second = str(fillRegistrationScript(Str("cat <<EOF\nEOF\n"), fields));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(0u, first.find("cat <<EOF_")) << first;
+}
+
 // The built-in configuration with the Linux entries, a local server whose BIN location holds
 // the stand-in tools in bin/, and a server database directory.
 class RegistrationRunTest : public ::testing::Test {
@@ -210,6 +264,42 @@ TEST_F(RegistrationRunTest, RegistryHoldsTheValuesAsGiven) {
                                       {false, "}"},
                                       {false, "}"}}),
               tail);
+}
+
+// Every field that stands in a here-document of the built-in script, given lines that would
+// end it early and run commands as root: the shell ends each here-document only at the run's
+// marker, and the registry receives the values as given.
+TEST_F(RegistrationRunTest, NoValueEndsAHereDocument) {
+    setUpDatabase();
+    const std::string canary = tree_ / "canary";
+    RegistrationFields fields;
+    fields.catalog =
+        ("KRX:id:ZZ\nEOF\ntouch " + canary + ".catalog\ncat >/dev/null <<'EOF'\n:1\n").c_str();
+    // The first line of the variables is the one line the X prefix does not cover.
+    fields.variables = ("EOF\n;touch " + canary + ".variables\n%%\n").c_str();
+    fields.locations = ("{ 0 }\nEOF\ntouch " + canary + ".locations\ncat <<'EOF'").c_str();
+
+    EXPECT_TRUE(runRegistration(*server_, fillRegistrationScript(script(), fields))) << log_.text();
+    for (const char* field : {".catalog", ".variables", ".locations"})
+        EXPECT_NE(0, access((canary + field).c_str(), F_OK)) << field << " ran:\n" << log_.text();
+
+    std::vector<RegistryCall> calls = registry();
+    bool ok = false;
+    EXPECT_EQ((std::vector<std::string>{str(fields.catalog)}),
+              toolStrings(lastArgument(calls, "1.1.7", "_set_catalog"), &ok));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ((std::vector<std::string>{"\n" + str(fields.variables) + "\n"}),
+              toolStrings(lastArgument(calls, "1.1.7", "_set_data"), &ok));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(str(fields.locations), lastArgument(calls, "1.1.7", "_set_locations"));
+}
+
+TEST_F(RegistrationRunTest, AnEmptyScriptIsAFailure) {
+    EXPECT_FALSE(runRegistration(*server_, Str()));
+    EXPECT_EQ((std::vector<std::string>{"Registering installation information...",
+                                        "failed: the registration script could not be filled "
+                                        "in\n"}),
+              shown());
 }
 
 TEST_F(RegistrationRunTest, NoInstallationObjectIsAFailure) {

@@ -228,4 +228,38 @@ TEST_F(ServerStepsTest, ARefusedIndexProductNameRunsNothingAfterIdentification) 
     EXPECT_EQ(std::string::npos, log.find("BEG_OF_STREAM", refused)) << log.substr(refused);
 }
 
+// A server host left out because values were refused, after its identification (the index's
+// product name) or before it (a location): the registration says so rather than calling the
+// host unknown.
+TEST_F(ServerStepsTest, RegistrationSkippedForRefusedValuesSaysSo) {
+    const std::string local = str(localName());
+    struct Case {
+        const char* why;
+        bool refuseProductName;
+        std::vector<std::string> pairs;
+    };
+    const Case cases[] = {
+        {"identified, then a value of the index refused", true, {"ZEV_NAME=" + local}},
+        {"a location refused before identification",
+         false,
+         {"ZEV_NAME=" + local, "BIN=/opt/x;reboot"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (c.refuseProductName)
+            argInfo.platformIndex = OperationInfo("K;X:description:Bad product name\n", Str("K;X"));
+        transcript().clear();
+        check(c.pairs);
+        EXPECT_EQ(0, hostGroups.entries.length());
+        EXPECT_EQ("\nCompleted with errors.", doit());
+        ASSERT_FALSE(transcript().empty());
+        EXPECT_EQ("Installation information not registered: values for the server host were "
+                  "refused.\n",
+                  transcript().back());
+        gui_zev_goodbye();
+        InstallType(Str("BIN")).setPath(Str("/tmp/nowhere/bin"));
+        InstallType(Str("BIN")).disable();
+    }
+}
+
 } // namespace

@@ -328,4 +328,36 @@ TEST_F(WholeInstallTest, LocalTargetTwiceThenTestHosts) {
     }
 }
 
+// Install-type names that arrive with the dialog's pairs. One that the check leaves out (a
+// blank in it) stays out of the registered catalog. One that holds line ends would end the
+// catalog's here-document and run its own lines as root: the attempt is refused, nothing runs
+// and nothing claims to be registered.
+TEST_F(WholeInstallTest, HostileTypeNamesReachNeitherTheCatalogNorTheShell) {
+    const std::string local = str(localName());
+    const std::string root = tree_ / "hostile";
+    std::vector<std::string> spaced = pairs(local, root);
+    spaced.push_back("ZZ EOF=1");
+    Attempt first = attempt(spaced);
+    EXPECT_NE(std::string::npos,
+              first.transcript.find("Registering installation information...finished.\n"))
+        << first.plan << first.transcript;
+    bool ok = false;
+    std::vector<std::string> catalog = toolStrings(
+        lastArgument(readRegistry(root + "/db/registry"), "1.1.7", "_set_catalog"), &ok);
+    ASSERT_EQ(1u, catalog.size());
+    EXPECT_EQ(std::string::npos, catalog[0].find("ZZ EOF")) << catalog[0];
+    EXPECT_NE(std::string::npos, catalog[0].find("KRX:id:BIN:Binaries:")) << catalog[0];
+
+    const std::string canary = tree_ / "canary";
+    std::vector<std::string> hostile = pairs(local, root);
+    hostile.push_back("ZZ\nEOF\ntouch " + canary + "\ncat >/dev/null <<'EOF'\n=1");
+    Attempt second = attempt(hostile);
+    EXPECT_FALSE(isFile(canary)) << log_.text();
+    EXPECT_NE(std::string::npos,
+              second.plan.find("as the name of an install type: it may not hold a line end."))
+        << second.plan;
+    EXPECT_EQ("\nCompleted with errors.", second.closing) << second.transcript;
+    EXPECT_EQ(std::string::npos, second.transcript.find("finished")) << second.transcript;
+}
+
 } // namespace

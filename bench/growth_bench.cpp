@@ -1,0 +1,165 @@
+// bench/growth_bench.cpp: costs that must grow linearly with their input, each measured at two
+// sizes ten times apart and printed as the ratio of the two times with its exponent (1 for
+// linear growth, 2 for quadratic), also less the fixed cost measured at a size of (nearly)
+// nothing:
+//   - start-up (prepareServerInstall) on an index with 2,000 and 20,000 `gui` lines, each of
+//     its own install type: every line looks its type up by name and is checked against the
+//     items before it (and its dialog item argument is built, looking the type up again);
+//   - the stand-in tool objinvoke taking a catalog of 2,000 and 20,000 lines on its input.
+#include "bench/RatioReporter.h"
+#include "install/Args.h"
+#include "install/DebugLog.h"
+#include "install/InstallType.h"
+#include "install/ShellWord.h"
+#include "server/ServerStartup.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string kSource = SVRINST_SOURCE_DIR;
+
+std::string q(const std::string& word) {
+    Str quoted = shellQuote(Str(word.c_str()));
+    return std::string(quoted.chars(), static_cast<size_t>(quoted.length()));
+}
+
+bool sh(const std::string& command) {
+    return system(command.c_str()) == 0;
+}
+
+struct Scratch {
+    std::string root;
+
+    Scratch() {
+        char templ[] = "/tmp/growth-bench.XXXXXX";
+        if (mkdtemp(templ))
+            root = templ;
+    }
+    ~Scratch() {
+        if (!root.empty())
+            sh("rm -rf " + q(root));
+    }
+
+    // A copy of the sample media's index with lines more `gui` lines, each of a type of its
+    // own; the directory that holds it.
+    std::string mediaWithGuiLines(int lines) const {
+        std::string dir = root + "/media" + std::to_string(lines);
+        mkdir(dir.c_str(), 0755);
+        std::ifstream sample(kSource + "/media/sample/KRX.IND");
+        std::ofstream index(dir + "/KRX.IND");
+        index << sample.rdbuf();
+        for (int i = 0; i < lines; ++i)
+            index << "KRX:gui:L:GT" << i << ":server:\n";
+        return dir;
+    }
+
+    // A catalog of lines lines as the registration script hands it to objinvoke: one tool
+    // string over all of them.
+    std::string catalog(int lines) const {
+        std::string path = root + "/catalog" + std::to_string(lines);
+        std::ofstream out(path);
+        out << '"';
+        for (int i = 0; i < lines; ++i)
+            out << "KRX:id:T" << i << ":Label \\\"" << i << "\\\":both::default=/opt/t" << i
+                << "::\n";
+        out << "\"\n";
+        return path;
+    }
+};
+
+Scratch& scratch() {
+    static Scratch s;
+    return s;
+}
+
+void BM_StartUp_GuiLines(benchmark::State& state) {
+    std::string media = scratch().mediaWithGuiLines(static_cast<int>(state.range(0)));
+    std::vector<std::string> args = {"svrinst_gui", "-Z", kSource + "/config/linux.cfg", "-c",
+                                     media};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    int count = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        argInfo.config = Configuration();
+        argInfo.platformIndex = OperationInfo();
+        InstallType::data = Array<InstallTypeData>();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(
+            prepareServerInstall(static_cast<int>(args.size()), argv.data(), &count));
+    }
+    if (count < state.range(0))
+        state.SkipWithError("the dialog items are missing");
+}
+
+void BM_Objinvoke_Catalog(benchmark::State& state) {
+    std::string db = scratch().root + "/db";
+    sh("mkdir -p " + q(db + "/db") + " && : > " + q(db + "/db/region.tmpl"));
+    std::string catalog = scratch().catalog(static_cast<int>(state.range(0)));
+    std::string command = "DBD=" + q(db) + " /bin/sh " + q(kSource + "/tools/objinvoke") +
+                          " 1.1.7 _set_catalog < " + q(catalog) + " && rm " + q(db + "/registry");
+    for (auto _ : state) {
+        if (!sh(command))
+            state.SkipWithError("objinvoke refused the catalog");
+    }
+}
+
+// Size 0 (1 for objinvoke) measures the fixed cost, which the growth leaves out.
+BENCHMARK(BM_StartUp_GuiLines)
+    ->Arg(0)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_Objinvoke_Catalog)
+    ->Arg(1)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// The growth of the time from the small to the large size, as measured and above the fixed
+// cost (which a loaded machine makes noisy: that figure is left out when it is not positive).
+void printGrowth(const RatioReporter& reporter, const char* what, const std::string& name,
+                 const char* fixed, const char* small, const char* large) {
+    auto time = [&](const char* size) {
+        return reporter.time(name + "/" + size + "/iterations:5");
+    };
+    double f = time(fixed), s = time(small), l = time(large);
+    if (f <= 0 || s <= 0 || l <= 0) {
+        printf("%s: not measured\n", what);
+        return;
+    }
+    printf("%s: %.1fx the time for 10x the input (exponent %.2f; 1 is linear, 2 quadratic)", what,
+           l / s, std::log10(l / s));
+    if (s > f && l > f)
+        printf("; above the fixed %.1f ms: %.1fx (exponent %.2f)", f, (l - f) / (s - f),
+               std::log10((l - f) / (s - f)));
+    printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printGrowth(reporter, "start-up, 20,000 against 2,000 gui lines", "BM_StartUp_GuiLines", "0",
+                "2000", "20000");
+    printGrowth(reporter, "objinvoke, a catalog of 20,000 against 2,000 lines",
+                "BM_Objinvoke_Catalog", "1", "2000", "20000");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,427 @@
+// bench/whole_bench.cpp: a whole installation of the sample media without the dialog, locally
+// and to one test host, against the plainest way to unpack the same files: one `tar -x` of all
+// the sample packages' trees, locally and through `rsh host 'cd DIR && tar -x'`.
+//
+// An installation is taken in the steps the dialog's entry points run, each timed on its own:
+// start-up (prepareServerInstall on the sample media), identification (the check step's
+// arguments, the outside values and the server host's identification: zevGetArgs,
+// refusedOutsideValues, zevBuildHost), scout (figureOutWhatToDo and the plan's text), push
+// (doToDo), registration (registerInstallation) and goodbye (gui_zev_goodbye). The debug log
+// numbers every command it starts ("executing following command #N on HOST:"); the commands
+// of each step are counted per host from it. Every round installs into fresh directories, so
+// every package is pushed.
+//
+// Run as root on a machine with the test-host packages, the benchmark re-runs itself inside a
+// testhosts namespace and measures the remote pair too; otherwise only the local pair runs.
+// The installations and the baselines are taken in turns (WHOLE_BENCH_ROUNDS rounds, 3 by
+// default), so that the load of a shared machine falls on both alike; the medians are printed
+// with the load average. Goals: the whole installation within 1 s locally and 1.5 s remotely.
+#include "bench/RatioReporter.h"
+#include "install/Args.h"
+#include "install/DebugLog.h"
+#include "install/HostFailure.h"
+#include "install/HostGroup.h"
+#include "install/HostIdentity.h"
+#include "install/InstallType.h"
+#include "install/InstalledLocations.h"
+#include "install/OutsideValues.h"
+#include "install/ShellWord.h"
+#include "install/Status.h"
+#include "server/ServerCheck.h"
+#include "server/ServerInstall.h"
+#include "server/ServerStartup.h"
+#include "tests/install/TestHostsRerun.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string kSource = SVRINST_SOURCE_DIR;
+const std::string kSample = kSource + "/media/sample";
+const int kPackages = 7;
+
+enum Step { kStartUp, kIdentification, kScout, kPush, kRegistration, kGoodbye, kSteps };
+const char* const kStepNames[kSteps] = {"start-up", "identification", "scout",
+                                        "push",     "registration",   "goodbye"};
+
+std::string q(const std::string& word) {
+    Str quoted = shellQuote(Str(word.c_str()));
+    return std::string(quoted.chars(), static_cast<size_t>(quoted.length()));
+}
+
+std::string str(const Str& s) {
+    return std::string(s.chars(), static_cast<size_t>(s.length()));
+}
+
+bool sh(const std::string& command) {
+    return system(command.c_str()) == 0;
+}
+
+const char* remoteHost() {
+    const char* names = getenv("TESTHOSTS_NAMES");
+    return names && *names ? "hosta" : nullptr;
+}
+
+int quietStatus(const char*) {
+    return 0;
+}
+
+bool isFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The scratch tree: one tar archive of every sample package's tree, the debug log, targets.
+struct Scratch {
+    std::string root;
+    std::string archive;
+    std::string log;
+    bool ready = false;
+
+    Scratch() {
+        char templ[] = "/tmp/whole-bench.XXXXXX";
+        if (!mkdtemp(templ))
+            return;
+        root = templ;
+        chmod(root.c_str(), 0755);
+        archive = root + "/sample-trees.tar";
+        log = root + "/debug.log";
+        std::string command = "tar -cf " + q(archive);
+        for (int n = 1; n <= kPackages; ++n)
+            command += " -C " + q(kSample + "/package-src/FILE" + std::to_string(n)) + " .";
+        ready = sh(command) && isFile(kSample + "/install_bundle/bin/linux-x86_64/fpdrive");
+        if (!ready)
+            fprintf(stderr, "whole_bench: build the project first (the install bundle)\n");
+    }
+    ~Scratch() {
+        if (!root.empty())
+            sh("rm -rf " + q(root));
+    }
+
+    // A fresh, empty directory.
+    std::string fresh(const std::string& name) const {
+        std::string dir = root + "/" + name;
+        sh("rm -rf " + q(dir) + " && mkdir " + q(dir));
+        return dir;
+    }
+};
+
+Scratch& scratch() {
+    static Scratch s;
+    return s;
+}
+
+// The debug log, a file as in the program; each step reads what it added.
+class LogReader {
+public:
+    LogReader() { openDebugLogAt(scratch().log.c_str()); }
+
+    // The commands started since the last call, per host.
+    std::map<std::string, int> commandsSince() {
+        dbFile.flush();
+        std::ifstream in(scratch().log, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(offset_));
+        std::map<std::string, int> commands;
+        std::string line;
+        const std::string marker = "executing following command #";
+        while (std::getline(in, line)) {
+            offset_ += line.size() + 1;
+            if (line.compare(0, marker.size(), marker) != 0)
+                continue;
+            size_t on = line.find(" on ", marker.size());
+            if (on != std::string::npos && line.back() == ':')
+                ++commands[line.substr(on + 4, line.size() - on - 5)];
+        }
+        return commands;
+    }
+
+private:
+    size_t offset_ = 0;
+};
+
+struct Figures {
+    bool ok = false;
+    std::string failedStep;
+    double seconds[kSteps] = {};
+    std::map<std::string, int> commands[kSteps];
+
+    double total() const {
+        double sum = 0;
+        for (double s : seconds)
+            sum += s;
+        return sum;
+    }
+};
+
+std::vector<char*> argvOf(std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// The dialog's vector for a server and a target root (title first).
+std::vector<std::string> dialogVector(const std::string& server, const std::string& root) {
+    std::vector<std::string> v = {"Kestal Server Install", "ZEV_NAME=" + server,
+                                  "RN=kestal-region",      "Port=94",
+                                  "IP=bench-install-key",  "CreatePaths=1"};
+    const char* const types[][2] = {{"BIN", "bin"}, {"LIB", "lib"},           {"ZEVDB", "db"},
+                                    {"MAN", "man"}, {"APPD", "app-defaults"}, {"CAT", "msg_cat"}};
+    for (const auto& t : types)
+        v.push_back(std::string(t[0]) + "=" + root + "/" + t[1]);
+    return v;
+}
+
+// The state a fresh process starts with, as far as start-up reads it.
+void freshProcessState() {
+    argInfo.config = Configuration();
+    argInfo.platformIndex = OperationInfo();
+    argInfo.host = "";
+    argInfo.hosts = Array<Str>();
+    argInfo.rootPassword = "";
+    argInfo.installPassword = "";
+    InstallType::data = Array<InstallTypeData>();
+    installedLocations = Array<InstalledLocation>();
+}
+
+// One whole installation to server into root, step by step.
+Figures install(const std::string& server, const std::string& root) {
+    Figures f;
+    freshProcessState();
+    LogReader log;
+    std::vector<std::string> startup = {
+        "svrinst_gui", "-Z",   kSource + "/config/linux.cfg", "-Z", kSample + "/KRX.cfg",
+        "-c",          kSample};
+    std::vector<std::string> dialog = dialogVector(server, root);
+    std::vector<char*> startupArgv = argvOf(startup), dialogArgv = argvOf(dialog);
+    std::ostringstream plan;
+
+    const std::function<bool()> steps[kSteps] = {
+        [&] {
+            int count = 0;
+            return prepareServerInstall(static_cast<int>(startup.size()), startupArgv.data(),
+                                        &count) != nullptr;
+        },
+        [&] {
+            zevGetArgs(static_cast<int>(dialog.size()), dialogArgv.data());
+            Array<Str> refusals = refusedOutsideValues();
+            for (int i = 0; i < refusals.length(); ++i)
+                fprintf(stderr, "whole_bench: %s\n", refusals[i].chars());
+            if (!refusals.empty())
+                return false;
+            zevBuildHost();
+            return hostGroups.getHost(argInfo.host) != nullptr;
+        },
+        [&] {
+            hostGroups.figureOutWhatToDo();
+            hostFailures.logReasons(plan);
+            hostGroups.tellToDo(plan);
+            return hostFailures.failures.length() == 0;
+        },
+        [&] { return hostGroups.doToDo() == 1; },
+        [&] { return registerInstallation() == 1; },
+        [&] {
+            gui_zev_goodbye();
+            return hostGroups.entries.length() == 0;
+        },
+    };
+    f.ok = true;
+    for (int s = 0; s < kSteps; ++s) {
+        auto start = std::chrono::steady_clock::now();
+        bool done = steps[s]();
+        f.seconds[s] =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        f.commands[s] = log.commandsSince();
+        if (!done && f.ok) {
+            std::ostringstream failures;
+            hostFailures.logReasons(failures);
+            fprintf(stderr, "whole_bench: %s failed:%s\n", kStepNames[s], failures.str().c_str());
+            f.ok = false;
+            f.failedStep = kStepNames[s];
+            if (s < kGoodbye) { // leave the run clean for the next round
+                gui_zev_goodbye();
+                break;
+            }
+        }
+    }
+    f.ok = f.ok && isFile(root + "/bin/bin/kestal-info") && isFile(root + "/db/registry");
+    dbFile.discard();
+    return f;
+}
+
+std::string localTar(const std::string& dir) {
+    return "cd " + q(dir) + " && tar -xf " + q(scratch().archive);
+}
+
+std::string rshTar(const std::string& dir) {
+    return std::string("rsh -l root ") + remoteHost() + " " + q("cd " + q(dir) + " && tar -x") +
+           " < " + q(scratch().archive);
+}
+
+void runInstallations(benchmark::State& state, const std::string& server) {
+    if (!scratch().ready) {
+        state.SkipWithError("no scratch tree");
+        return;
+    }
+    Figures sum;
+    int rounds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string root = scratch().fresh("install");
+        state.ResumeTiming();
+        Figures f = install(server, root);
+        if (!f.ok) {
+            state.SkipWithError(("the installation failed at " + f.failedStep).c_str());
+            return;
+        }
+        for (int s = 0; s < kSteps; ++s)
+            sum.seconds[s] += f.seconds[s];
+        ++rounds;
+    }
+    for (int s = 0; s < kSteps; ++s)
+        state.counters[std::string(kStepNames[s]) + "_s"] = sum.seconds[s] / rounds;
+}
+
+void runBaseline(benchmark::State& state,
+                 const std::function<std::string(const std::string&)>& command) {
+    if (!scratch().ready) {
+        state.SkipWithError("no scratch tree");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string text = command(scratch().fresh("tar"));
+        state.ResumeTiming();
+        if (!sh(text))
+            state.SkipWithError("tar -x failed");
+    }
+}
+
+void BM_WholeInstall_Local(benchmark::State& state) {
+    runInstallations(state, str(localName()));
+}
+
+void BM_TarExtract_Local(benchmark::State& state) {
+    runBaseline(state, localTar);
+}
+
+void BM_WholeInstall_Rsh(benchmark::State& state) {
+    if (!remoteHost()) {
+        state.SkipWithError("no test hosts");
+        return;
+    }
+    runInstallations(state, remoteHost());
+}
+
+void BM_RshTarExtract(benchmark::State& state) {
+    if (!remoteHost()) {
+        state.SkipWithError("no test hosts");
+        return;
+    }
+    runBaseline(state, rshTar);
+}
+
+BENCHMARK(BM_WholeInstall_Local)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TarExtract_Local)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WholeInstall_Rsh)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RshTarExtract)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+std::string commandText(const std::map<std::string, int>& commands) {
+    if (commands.empty())
+        return "-";
+    std::string text;
+    for (const auto& hostCount : commands)
+        text +=
+            (text.empty() ? "" : ", ") + hostCount.first + ": " + std::to_string(hostCount.second);
+    return text;
+}
+
+// Installations and baseline runs taken in turns; prints the medians per step, the commands
+// of each step per host (the same in every round), and the ratio to the baseline.
+void interleaved(const char* what, const std::string& server,
+                 const std::function<std::string(const std::string&)>& baseline, double goal) {
+    int rounds = 3;
+    if (const char* text = getenv("WHOLE_BENCH_ROUNDS"))
+        rounds = std::max(1, atoi(text));
+    std::vector<double> steps[kSteps], totals, plain;
+    Figures last;
+    for (int r = 0; r < rounds; ++r) {
+        std::string root = scratch().fresh("install");
+        std::string command = baseline(scratch().fresh("tar"));
+        last = install(server, root);
+        if (!last.ok) {
+            printf("%s: the installation failed at %s\n", what, last.failedStep.c_str());
+            return;
+        }
+        auto t0 = std::chrono::steady_clock::now();
+        bool ok = sh(command);
+        auto t1 = std::chrono::steady_clock::now();
+        if (!ok) {
+            printf("%s: tar -x failed\n", what);
+            return;
+        }
+        for (int s = 0; s < kSteps; ++s)
+            steps[s].push_back(last.seconds[s]);
+        totals.push_back(last.total());
+        plain.push_back(std::chrono::duration<double>(t1 - t0).count());
+    }
+    double total = median(totals), tar = median(plain);
+    printf("\n%s, medians of %d interleaved rounds (load average %s):\n", what, rounds,
+           loadAverage().c_str());
+    printf("  %-15s %9s  %s\n", "step", "seconds", "commands per host");
+    for (int s = 0; s < kSteps; ++s)
+        printf("  %-15s %9.3f  %s\n", kStepNames[s], median(steps[s]),
+               commandText(last.commands[s]).c_str());
+    printf("  %-15s %9.3f  (goal <= %.1f s)\n", "whole", total, goal);
+    printf("  %-15s %9.3f  the whole installation is %.1fx the tar -x\n", "tar -x", tar,
+           tar > 0 ? total / tar : 0.0);
+}
+
+void enterTestHosts(int argc, char** argv) {
+    if (getenv("TESTHOSTS_NS") || getuid() != 0 || !testhosts::missingPrerequisites().empty())
+        return;
+    testhosts::rerunInTestHosts(argc, argv);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    enterTestHosts(argc, argv);
+    set_status_callback(quietStatus);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (scratch().ready) {
+        interleaved("local installation", str(localName()), localTar, 1.0);
+        if (remoteHost())
+            interleaved("installation to a test host", remoteHost(), rshTar, 1.5);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
