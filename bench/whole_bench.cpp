@@ -50,7 +50,8 @@
 namespace {
 
 const std::string kSource = SVRINST_SOURCE_DIR;
-const std::string kSample = kSource + "/media/sample";
+// The build's copy of the sample media, whose install bundle holds the engine.
+const std::string kSample = std::string(SVRINST_BINARY_DIR) + "/media/sample";
 const int kPackages = 7;
 
 enum Step { kStartUp, kIdentification, kScout, kPush, kRegistration, kGoodbye, kSteps };
@@ -101,7 +102,8 @@ struct Scratch {
         log = root + "/debug.log";
         std::string command = "tar -cf " + q(archive);
         for (int n = 1; n <= kPackages; ++n)
-            command += " -C " + q(kSample + "/package-src/FILE" + std::to_string(n)) + " .";
+            command +=
+                " -C " + q(kSource + "/media/sample/package-src/FILE" + std::to_string(n)) + " .";
         ready = sh(command) && isFile(kSample + "/install_bundle/bin/linux-x86_64/fpdrive");
         if (!ready)
             fprintf(stderr, "whole_bench: build the project first (the install bundle)\n");
