@@ -118,6 +118,7 @@ int HostGroup::doToDo() {
 
 void HostGroup::cleanUp() {
     dbFile << "\nExecuting any RM_FILE commands:" << std::endl;
+    queueIndex_.clear();
     for (int i = 0; i < ops.length(); ++i) {
         const InstallOperation& op = ops[i];
         InstallHost* host = nullptr;

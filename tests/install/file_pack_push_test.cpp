@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -216,6 +217,149 @@ TEST_F(FilePackPushTest, MarkerThatCannotBeWrittenIsReported) {
                          " could not be written on " + str(localName());
     EXPECT_TRUE(showed(report)) << shownText();
     EXPECT_TRUE(logged(report));
+}
+
+// Two install types whose index lines name the same package in one directory, multiplexed into
+// one push: after the unpack each has its own marker and row, and a second scout of the host
+// finds both installed.
+class MultiplexedPushTest : public FilePackPushTest {
+protected:
+    void SetUp() override {
+        FilePackPushTest::SetUp();
+        argInfo.host = localName();
+        argInfo.config.addData("generic Multiplex\nyes\n%%\n");
+        argInfo.platformIndex = OperationInfo("KRX:description:Multiplexed\n"
+                                              "KRX:id:PUSHMAN:Manual pages:both::::\n"
+                                              "KRX:id:PUSHDOC:Documents:both::::\n"
+                                              "KRX:fp:PUSHMAN:generic::16:5\n"
+                                              "KRX:fp:PUSHDOC:generic::16:5\n",
+                                              Str("KRX"));
+        resetMultiplexSetting();
+    }
+    void TearDown() override {
+        argInfo.platformIndex = OperationInfo();
+        argInfo.host = "";
+        resetMultiplexSetting();
+        FilePackPushTest::TearDown();
+    }
+
+    static InstallType type(const char* name) { return InstallType(InstallType::id(Str(name))); }
+
+    // Plans a push of each type into target on host, as the scout's disk record gives it.
+    void planPushes(InstallHost& host, const std::string& target) {
+        FileSystemInfo fsi;
+        fsi.server = fsi.client = host.getName();
+        fsi.serverPath = fsi.clientPath = Str(target.c_str());
+        fsi.serverMountedOn = fsi.mountedOn = "/";
+        fsi.kbytesFree = 1000000;
+        for (const char* name : {"PUSHMAN", "PUSHDOC"}) {
+            type(name).setPath(Str(target.c_str()));
+            InstallOperation push;
+            push.opDoFilePack(type(name), fsi, host.getType(), Str());
+            ASSERT_EQ(OP_DO_FILE_PACK, push.op);
+            hostGroups.putOp(push);
+        }
+    }
+};
+
+TEST_F(MultiplexedPushTest, EveryTypeTheUnpackServesIsMarkedAndRegistered) {
+    makePackage(5, {{"man1/x.1", "manual\n"}});
+    std::string target = makeTarget("shared");
+    InstallHost* host = addHost(str(localName()));
+    const std::string local = str(localName());
+    planPushes(*host, target);
+    ASSERT_EQ(1, hostGroups.ops.length()) << "one push serves both types";
+    EXPECT_TRUE(logged("piggybacked push to " + local + " onto push to " + local));
+
+    EXPECT_EQ(1, hostGroups.doToDo());
+
+    EXPECT_EQ("manual\n", readAll(target + "/man1/x.1"));
+    EXPECT_EQ(1, loggedCount("executing following command #")) << "one command unpacks and marks";
+    EXPECT_EQ("PUSHED:" + local + ":PUSHMAN\n", readAll(target + "/.installed/KRX_PUSHMAN"));
+    EXPECT_EQ("PUSHED:" + local + ":PUSHDOC\n", readAll(target + "/.installed/KRX_PUSHDOC"));
+    ASSERT_EQ(2, installedLocations.length());
+    EXPECT_EQ("PUSHMAN", str(installedLocations[0].type));
+    EXPECT_EQ("PUSHDOC", str(installedLocations[1].type));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(local, str(installedLocations[i].host));
+        EXPECT_EQ(target + " ", str(installedLocations[i].location));
+        EXPECT_EQ(media_ + "/CFG/FILE5.CFG", str(installedLocations[i].description));
+        EXPECT_EQ("installed", str(installedLocations[i].how));
+    }
+
+    // The second attempt: the scout finds both pushed, and nothing is planned for either.
+    hostGroups.ops = Array<InstallOperation>();
+    for (int e = 0; e < hostGroups.entries.length(); ++e)
+        hostGroups.entries[e].opIndices = Array<int>();
+    for (const char* name : {"PUSHMAN", "PUSHDOC"})
+        InstallType::data[type(name).myId()].enable();
+    hostGroups.entries[0].processScoutInfo(*host, host->scoutForInstall());
+    std::ostringstream plan;
+    hostGroups.tellToDo(plan);
+    EXPECT_EQ("\nUnless you cancel, the following operations will be executed:\n"
+              "   " +
+                  local + " already has the Manual pages installed (from " + local +
+                  ").\n"
+                  "   " +
+                  local + " already has the Documents installed (from " + local + ").\n",
+              plan.str());
+}
+
+TEST_F(MultiplexedPushTest, AMarkerDirectoryThatIsALinkIsNeverWrittenThrough) {
+    // The hostile package carries .installed as a link to a directory outside the target.
+    std::string outside = makeTarget("outside");
+    std::string source = root_ + "/hostile";
+    ASSERT_EQ(0, sh("mkdir -p " + q(source) + " && echo x > " + q(source + "/f") + " && ln -s " +
+                    q(outside) + " " + q(source + "/.installed")));
+    ASSERT_EQ(0, sh(q(packer()) + " -o " + q(image(5)) + " " + q(source)));
+    writeAll(media_ + "/CFG/FILE5.CFG", "package: FILE5\n");
+    std::string target = makeTarget("target");
+    InstallHost* host = addHost(str(localName()));
+    planPushes(*host, target);
+
+    int result = hostGroups.doToDo();
+
+    struct stat st;
+    if (lstat((target + "/.installed").c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        // The engine refused the link: plant one as a package would have, and push again.
+        ASSERT_EQ(0, sh("rm -rf " + q(target + "/.installed") + " && ln -s " + q(outside) + " " +
+                        q(target + "/.installed")));
+        installedLocations = Array<InstalledLocation>();
+        shown.clear();
+        result = hostGroups.doToDo();
+    }
+    EXPECT_EQ(0, result) << "a portion without its marker is not a success";
+    EXPECT_EQ("", readAll(outside + "/KRX_PUSHMAN"));
+    EXPECT_FALSE(exists(outside + "/KRX_PUSHMAN"));
+    EXPECT_FALSE(exists(outside + "/KRX_PUSHDOC"));
+    EXPECT_TRUE(showed("Error: the marker file " + target +
+                       "/.installed/KRX_PUSHMAN could not be "
+                       "written on " +
+                       str(localName()) +
+                       " (.installed is a symbolic link; nothing is written through it)"))
+        << shownText();
+}
+
+TEST_F(MultiplexedPushTest, AMarkerNameHeldByALinkOrADirectory) {
+    std::string outside = makeTarget("outside");
+    writeAll(outside + "/victim", "untouched\n");
+    makePackage(5, {{"f", "x\n"}});
+    std::string target = makeTarget("target");
+    ASSERT_EQ(0, sh("mkdir -p " + q(target + "/.installed/KRX_PUSHDOC") + " && ln -s " +
+                    q(outside + "/victim") + " " + q(target + "/.installed/KRX_PUSHMAN")));
+    InstallHost* host = addHost(str(localName()));
+    planPushes(*host, target);
+
+    EXPECT_EQ(0, hostGroups.doToDo());
+
+    EXPECT_EQ("untouched\n", readAll(outside + "/victim")) << "the link is replaced, not followed";
+    EXPECT_EQ("PUSHED:" + str(localName()) + ":PUSHMAN\n",
+              readAll(target + "/.installed/KRX_PUSHMAN"));
+    EXPECT_TRUE(showed("Error: the marker file " + target +
+                       "/.installed/KRX_PUSHDOC could not be "
+                       "written"))
+        << shownText();
 }
 
 } // namespace
