@@ -102,6 +102,46 @@ TEST_F(FilePackPushTest, FailedPushesAreNeitherRegisteredNorMarked) {
     }
 }
 
+int occurrences(const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(FilePackPushTest, AFatalErrorIsShownOnceWithWhatTheEngineRemoved) {
+    struct Case {
+        const char* why;
+        bool fake;
+        const char* action;
+        std::vector<std::string> once; // each shown exactly once
+    } cases[] = {
+        {"the engine says what it removed and left",
+         true,
+         "fatal-cleanup",
+         {"fake-fpdrive: f: No space left on device\n", "removed: f\n",
+          "left: old (it was there before)\n"}},
+        {"the engine does not say",
+         false,
+         "",
+         {"the package is truncated", "(the engine did not say which files it removed)\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        shown.clear();
+        fake_ = c.fake;
+        installEngine(c.fake ? fakeEngine() : realEngine());
+        makePackage(1, {{"f", "x\n"}}, c.action);
+        if (!c.fake)
+            truncatePackage(1);
+        InstallHost host(localName(), kArch, "", ACCESS_DEFAULT);
+        EXPECT_EQ(0, host.pushFilePack(pushOp(1, makeTarget(std::string("t") + c.action))));
+        for (const std::string& line : c.once)
+            EXPECT_EQ(1, occurrences(shownText(), line)) << line << " in:\n" << shownText();
+        EXPECT_EQ(0, occurrences(shownText(), "Failure: the last few lines")) << shownText();
+    }
+}
+
 TEST_F(FilePackPushTest, MissingEngineShowsTheCatalogMessage) {
     makePackage(1, {{"f", "x\n"}});
     ASSERT_EQ(0, unlink(bundleEngine().c_str()));
@@ -120,6 +160,31 @@ TEST_F(FilePackPushTest, ScriptErrorsAreShownButThePushCounts) {
     EXPECT_EQ(0, host->pushFilePack(pushOp(1, target))) << "not a full success";
     EXPECT_TRUE(showed("\npost: something odd\n")) << shownText();
     EXPECT_TRUE(showed(" completed.\n\n"));
+    EXPECT_TRUE(exists(markerPath(target)));
+    EXPECT_EQ(1, registrations(str(localName())));
+}
+
+TEST_F(FilePackPushTest, AScriptWritingMegabytesShapedLikeTheLogDoesNotStopThePush) {
+    // About 5 MB of blocks shaped like the engine's on the first script's error output, and a
+    // second script after it.
+    std::string tree = root_ + "/noisy";
+    std::string noisy = root_ + "/noisy.sh", quiet = root_ + "/quiet.sh";
+    ASSERT_EQ(0, sh("mkdir -p " + q(tree) + " && echo x > " + q(tree + "/f")));
+    writeAll(noisy, "awk 'BEGIN { for (i = 0; i < 120000; i++) printf \"script stderr: [\\nxx\\n]"
+                    "\\nscript complete: \\n\" }' >&2\n");
+    writeAll(quiet, "echo 'last words' >&2\n");
+    ASSERT_EQ(0, sh(q(packer()) + " -o " + q(image(1)) + " -s " + q(noisy) + " -s " + q(quiet) +
+                    " " + q(tree)));
+    writeAll(media_ + "/CFG/FILE1.CFG", "package: FILE1\n");
+    std::string target = makeTarget("target");
+    InstallHost* host = addHost(str(localName()));
+
+    EXPECT_EQ(0, host->pushFilePack(pushOp(1, target))) << "the scripts wrote errors";
+
+    EXPECT_TRUE(showed(" completed.\n\n"));
+    EXPECT_TRUE(showed("last words\n"));
+    EXPECT_TRUE(showed(" bytes left out here ...]\n"));
+    EXPECT_LT(shownText().size(), size_t(kShownTextLimit) + 4096);
     EXPECT_TRUE(exists(markerPath(target)));
     EXPECT_EQ(1, registrations(str(localName())));
 }
