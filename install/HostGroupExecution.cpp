@@ -118,7 +118,6 @@ int HostGroup::doToDo() {
 
 void HostGroup::cleanUp() {
     dbFile << "\nExecuting any RM_FILE commands:" << std::endl;
-    queueIndex_.clear();
     for (int i = 0; i < ops.length(); ++i) {
         const InstallOperation& op = ops[i];
         InstallHost* host = nullptr;
@@ -151,5 +150,7 @@ void HostGroup::cleanUp() {
         for (int e = 1; e < entries.length(); ++e)
             entries[e].hosts = Array<InstallHost*>();
     }
+    // The queue is emptied right after this (the global clean-up); its look-ups go with it.
+    queueIndex_.clear();
     dbFile << "Done executing any RM_FILE commands." << std::endl;
 }
