@@ -122,9 +122,10 @@ TEST_F(FilePackPushTest, AFatalErrorIsShownOnceWithWhatTheEngineRemoved) {
          {"fake-fpdrive: f: No space left on device\n", "removed: f\n",
           "left: old (it was there before)\n"}},
         {"the engine does not say",
-         false,
-         "",
-         {"the package is truncated", "(the engine did not say which files it removed)\n"}},
+         true,
+         "fatal",
+         {"fake-fpdrive: bad member\n", "(the engine did not say which files it removed)\n"}},
+        {"the project's engine", false, "", {"the package is truncated"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -135,10 +136,12 @@ TEST_F(FilePackPushTest, AFatalErrorIsShownOnceWithWhatTheEngineRemoved) {
         if (!c.fake)
             truncatePackage(1);
         InstallHost host(localName(), kArch, "", ACCESS_DEFAULT);
-        EXPECT_EQ(0, host.pushFilePack(pushOp(1, makeTarget(std::string("t") + c.action))));
+        EXPECT_EQ(0, host.pushFilePack(pushOp(1, makeTarget("t" + std::to_string(&c - cases)))));
         for (const std::string& line : c.once)
             EXPECT_EQ(1, occurrences(shownText(), line)) << line << " in:\n" << shownText();
         EXPECT_EQ(0, occurrences(shownText(), "Failure: the last few lines")) << shownText();
+        // What was removed is said once: by the engine, or by the note that it did not say.
+        EXPECT_EQ(1, occurrences(shownText(), "removed")) << shownText();
     }
 }
 
