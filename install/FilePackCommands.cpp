@@ -8,6 +8,8 @@
 
 const char* const kUnpackTrailer = "FILEPACK_ENGINE_EXIT=";
 const char* const kNoDirectory = "nodir";
+const char* const kMarkersWord = "FILEPACK_MARKERS=";
+const char* const kMarkerDirectory = ".installed";
 
 namespace {
 
@@ -106,11 +108,69 @@ Str engineRemovalCommand(const Str& directory, const Str& engineInBundle) {
     return command + " " + shellQuote(directory);
 }
 
+namespace {
+
+// A marker's name must stay inside the marker directory: a plain file name.
+bool plainFileName(const Str& name) {
+    return !name.empty() && name != "." && name != ".." && name.index('/') < 0 &&
+           name.index('\n') < 0;
+}
+
+// Writes the markers into kMarkerDirectory below the working directory and appends one
+// MarkerResult per marker to $FPM. Each marker is a fresh file made by mktemp (which never
+// follows a link) and renamed over the marker's name, so a link planted at that name is
+// replaced, not followed; a directory (or a link to one) at that name is refused.
+Str markerWriting(const std::vector<MarkerFile>& markers) {
+    Str dir(kMarkerDirectory);
+    Str linked, failed;
+    for (size_t i = 0; i < markers.size(); ++i) {
+        linked += Str(static_cast<char>(MARKER_LINKED_DIRECTORY));
+        failed += Str(static_cast<char>(MARKER_NOT_WRITTEN));
+    }
+    Str text = Str("umask 022;if [ ! -d ") + dir + " ] && [ ! -h " + dir + " ];then mkdir " + dir +
+               ";fi;if [ -h " + dir + " ];then FPM=" + linked + ";elif [ ! -d " + dir +
+               " ];then FPM=" + failed + ";else ";
+    for (const MarkerFile& marker : markers) {
+        if (!plainFileName(marker.name)) {
+            text += Str("FPM=${FPM}") + Str(static_cast<char>(MARKER_BAD_NAME)) + ";";
+            continue;
+        }
+        Str target = dir + "/" + shellQuote(marker.name);
+        Str templ = dir + "/." + shellQuote(marker.name) + ".XXXXXX";
+        text += Str("if [ ! -d ") + target + " ] && FPT=`mktemp " + templ +
+                "`;then if printf '%s' " + shellQuote(marker.text) +
+                " >\"$FPT\" && chmod 644 \"$FPT\" && mv -f \"$FPT\" " + target +
+                ";then FPM=${FPM}1;else rm -f \"$FPT\";FPM=${FPM}0;fi;else FPM=${FPM}0;fi;";
+    }
+    return text + "fi";
+}
+
+} // namespace
+
 Str unpackCommand(const Str& envPrefix, const Str& directory, const Str& engine, const Str& options,
-                  const Str& source) {
-    return envPrefix + "if cd " + shellQuote(directory) + ";then " + shellQuote(engine) + options +
-           source + ";S=$?;else S=" + kNoDirectory + ";fi;echo;echo \"" + kUnpackTrailer +
-           "$S\";sleep 2";
+                  const Str& source, const std::vector<MarkerFile>& markers) {
+    Str run = shellQuote(engine) + options + source + ";S=$?;";
+    Str report;
+    if (!markers.empty()) {
+        run += Str("FPM=;if [ $S = 0 ];then ") + markerWriting(markers) + ";fi;";
+        report = Str(";echo \"") + kMarkersWord + "$FPM\"";
+    }
+    // Input the engine left unread is read to its end before the answer, so that the sender
+    // never writes into a closed connection (which may cost the answer on its way back).
+    Str drain = source == "-" ? Str("[ $S = 0 ] || cat >/dev/null;") : Str();
+    return envPrefix + "if cd " + shellQuote(directory) + ";then " + run +
+           "else S=" + kNoDirectory + ";fi;" + drain + "echo;echo \"" + kUnpackTrailer + "$S\"" +
+           report;
+}
+
+Str markerRemovalCommand(const Str& directory, const std::vector<MarkerFile>& markers) {
+    Str dir(kMarkerDirectory);
+    Str command = Str("cd ") + shellQuote(directory) + " && [ -d " + dir + " ] && [ ! -h " + dir +
+                  " ] && rm -f";
+    for (const MarkerFile& marker : markers)
+        if (plainFileName(marker.name))
+            command += Str(" ") + dir + "/" + shellQuote(marker.name);
+    return command;
 }
 
 UnpackAnswer parseUnpackAnswer(const Str& output) {
@@ -123,21 +183,28 @@ UnpackAnswer parseUnpackAnswer(const Str& output) {
         return answer;
     }
     std::string value = all.substr(at + mark.size());
+    std::string rest;
     size_t end = value.find('\n');
-    if (end != std::string::npos)
+    if (end != std::string::npos) {
+        rest = value.substr(end + 1);
         value.resize(end);
+    }
     answer.output = Str(all.data(), static_cast<int>(at));
     if (value == kNoDirectory) {
         answer.finished = true;
         return answer;
     }
-    char* rest = nullptr;
-    long status = value.empty() ? -1 : strtol(value.c_str(), &rest, 10);
-    if (value.empty() || *rest != '\0' || status < 0 || status > 255)
+    char* after = nullptr;
+    long status = value.empty() ? -1 : strtol(value.c_str(), &after, 10);
+    if (value.empty() || *after != '\0' || status < 0 || status > 255)
         return answer;
     answer.finished = true;
     answer.enteredDirectory = true;
     answer.exitStatus = static_cast<int>(status);
+    std::string markers;
+    if (lineValue(rest, kMarkersWord, markers) &&
+        markers.find_first_not_of("10LN") == std::string::npos)
+        answer.markers = markers;
     return answer;
 }
 

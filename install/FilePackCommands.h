@@ -9,6 +9,9 @@
 
 #include "foundation/Str.h"
 
+#include <string>
+#include <vector>
+
 /// The private directory and the readiness of an engine copy, as its command reported them.
 struct EngineCopyAnswer {
     Str directory;      ///< the directory made on the target; empty when none was made
@@ -37,13 +40,41 @@ Str engineRemovalCommand(const Str& directory, const Str& engineInBundle);
 extern const char* const kUnpackTrailer; // "FILEPACK_ENGINE_EXIT="
 /// The trailer's value when the target directory could not be entered.
 extern const char* const kNoDirectory; // "nodir"
+/// The word of the line after the trailer that tells, one character per marker file in the
+/// order given, how its writing went (see MarkerResult). Printed only when the engine exited 0.
+extern const char* const kMarkersWord; // "FILEPACK_MARKERS="
+/// The directory, inside the target directory, that holds the marker files.
+extern const char* const kMarkerDirectory; // ".installed"
+
+/// One marker file a successful unpack leaves in kMarkerDirectory: its name there and its text.
+struct MarkerFile {
+    Str name;
+    Str text;
+};
+
+/// How the writing of one marker file went, as the unpack command reports it.
+enum MarkerResult : char {
+    MARKER_WRITTEN = '1',
+    MARKER_NOT_WRITTEN = '0',      ///< its directory could not be made or the file not written
+    MARKER_LINKED_DIRECTORY = 'L', ///< kMarkerDirectory is a symbolic link: nothing written
+    MARKER_BAD_NAME = 'N',         ///< the name is not a plain file name: nothing written
+};
 
 /// The unpack: the environment prefix, the engine run inside the target directory with the
-/// options and the source (a quoted image path or "-"), the trailer, and the fixed pause.
-/// `X=1;if cd '/t';then '/e/fpdrive' -u -;S=$?;else S=nodir;fi;echo;echo
-/// "FILEPACK_ENGINE_EXIT=$S";sleep 2`
+/// options and the source (a quoted image path or "-"), and the trailer. When the engine exited
+/// 0 the marker files are written in the target directory's kMarkerDirectory, each as a fresh
+/// file renamed into place, never through a symbolic link, and their results follow the trailer.
+/// With the source "-", input that a failed engine left unread is drained before the trailer.
+/// `X=1;if cd '/t';then '/e/fpdrive' -u -;S=$?;FPM=;if [ $S = 0 ];then MARKERS;fi;else
+/// S=nodir;fi;[ $S = 0 ] || cat >/dev/null;echo;echo "FILEPACK_ENGINE_EXIT=$S";echo
+/// "FILEPACK_MARKERS=$FPM"`
 Str unpackCommand(const Str& envPrefix, const Str& directory, const Str& engine, const Str& options,
-                  const Str& source);
+                  const Str& source, const std::vector<MarkerFile>& markers);
+
+/// Removes the marker files of a push that turned out to have failed after the engine exited 0,
+/// only from a kMarkerDirectory that is not a symbolic link.
+/// `cd '/t' && [ -d .installed ] && [ ! -h .installed ] && rm -f .installed/'KRX_A'`
+Str markerRemovalCommand(const Str& directory, const std::vector<MarkerFile>& markers);
 
 /// What an unpack reported: the engine's own output, and its exit status.
 struct UnpackAnswer {
@@ -51,6 +82,9 @@ struct UnpackAnswer {
     bool finished = false; ///< the trailer came back
     bool enteredDirectory = false;
     int exitStatus = -1; ///< the engine's exit status when it ran
+    /// One MarkerResult per marker file, in order; empty when the markers line did not come
+    /// back (no marker was written then, as far as the answer tells).
+    std::string markers;
 };
 /// Splits the unpack command's output into the engine's output and the trailer. Without a
 /// trailer the whole output is the engine's and finished is false.

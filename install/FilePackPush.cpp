@@ -2,7 +2,9 @@
 // media into its target directory with the file-package engine.
 //
 // A push counts as done only when the engine ran in the target directory, exited with status 0
-// and wrote no fatal marker; only then is the location registered and its marker written.
+// and wrote no fatal marker; only then is the location registered. The marker files are written
+// by the unpack command itself once the engine exited 0 (one per host and install type the push
+// serves), and removed again in the rare case that the error log then says the run was fatal.
 // Every other end is said on the status channel as a failed push of that package to that host.
 #include "install/FilePackPush.h"
 
@@ -11,6 +13,7 @@
 #include "install/DebugLog.h"
 #include "install/FilePackCommands.h"
 #include "install/FilePackEngine.h"
+#include "install/HostGroup.h"
 #include "install/HostIdentity.h"
 #include "install/InstallHost.h"
 #include "install/InstallOperation.h"
@@ -21,13 +24,21 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
 const char* const kFatalMarkers[] = {"\nFATAL.\n", "Failure: the last few lines of the error log"};
 const char* const kBootstrapAnnouncement = "Hey Install: initialize ";
 const int kErrorLinesShown = 12;
+// The engine's report of what it removed after a fatal error, and what it left, is shown in
+// full up to this many lines.
+const int kCleanupLinesShown = 40;
+const int kShownLineLength = 1024;
 
 Str packageName(const FilePack& pack) {
     char name[32];
@@ -41,26 +52,6 @@ void reportFailedPush(const InstallHost& host, const FilePack& pack, const Str& 
     if (text.lastchar() != '\n')
         text += "\n";
     status((text + "\n").chars());
-}
-
-// The last lines of an error text, for a failure line.
-Str lastLines(const Str& text, int count) {
-    int at = text.length();
-    if (at > 0 && text[at - 1] == '\n')
-        --at;
-    while (at > 0) {
-        int newline = text.index('\n', at - text.length() - 1);
-        if (newline < 0) {
-            at = 0;
-            break;
-        }
-        at = newline;
-        if (--count == 0) {
-            ++at;
-            break;
-        }
-    }
-    return Str(text.chars() + at, text.length() - at);
 }
 
 bool holdsFatalMarker(const Str& error) {
@@ -94,28 +85,131 @@ Str unpackFailure(const UnpackAnswer& answer, bool fatal, const Str& directory) 
     return Str("the engine exited with status ") + number;
 }
 
-// Writes the marker file that tells later scouts the type was pushed here. 1 when written.
-int writeMarker(const InstallHost& host, InstallType type) {
-    dbFile << "Adjusting probe file..." << std::endl;
-    Str location = host.archPath(type, '/');
-    Str directory = location + "/.installed";
-    Str file = host.probeFile() + type.myName();
-    int written = 0;
-    if (location.empty()) {
-        dbFile << "No location for the marker file of " << type.myName() << std::endl;
-    } else {
-        written = host.createFile(directory, file,
-                                  Str("PUSHED:") + host.name + ":" + type.myName() + "\n", 1);
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
     }
-    if (!written) {
-        Str text = Str("Error: the marker file ") + directory + "/" + file +
-                   " could not be written on " + host.name +
-                   "; later installations will not see this push.\n";
-        dbFile << text;
-        status(text.chars());
+    return lines;
+}
+
+// Whether a line of the engine's log says what it removed or left after a fatal error
+// ("removed ...", "left ...", also after the engine's "fpdrive: " prefix).
+bool isCleanupLine(const std::string& line) {
+    std::string text = line;
+    const std::string prefix = "fpdrive: ";
+    if (text.compare(0, prefix.size(), prefix) == 0)
+        text.erase(0, prefix.size());
+    for (const char* word : {"removed", "Removed", "left ", "Left ", "left:", "Left:"})
+        if (text.compare(0, strlen(word), word) == 0)
+            return true;
+    return false;
+}
+
+// The lines of the engine's (or the shell's) error output that explain a failed push, each shown
+// once: the engine's own summary of its last lines when it wrote one (it repeats its log), else
+// the last lines of the output; then what the engine said it removed or left. Lines already
+// shown in the condensed script output, and the log's framing lines, are left out.
+Str failureDetail(const Str& error, const Str& condensed, bool fatal) {
+    const std::string all(error.chars(), static_cast<size_t>(error.length()));
+    std::unordered_set<std::string> seen;
+    for (const std::string& line : linesOf(std::string(condensed.chars(), condensed.length())))
+        seen.insert(line);
+    const std::string summary = kFatalMarkers[1];
+    std::string section = all;
+    size_t at = all.rfind(summary);
+    if (at != std::string::npos) {
+        size_t end = all.find('\n', at);
+        section = end == std::string::npos ? std::string() : all.substr(end + 1);
     }
-    dbFile << "Done adjusting probe file." << std::endl;
-    return written;
+
+    std::vector<std::string> cleanup, reasons;
+    for (const std::string& line : linesOf(all))
+        if (isCleanupLine(line))
+            cleanup.push_back(line.substr(0, kShownLineLength));
+    for (const std::string& line : linesOf(section)) {
+        if (line.empty() || line == "messages:" || line == "FATAL." ||
+            line.compare(0, summary.size(), summary) == 0 || isCleanupLine(line))
+            continue;
+        reasons.push_back(line.substr(0, kShownLineLength));
+    }
+    std::string text;
+    size_t first =
+        reasons.size() > size_t(kErrorLinesShown) ? reasons.size() - kErrorLinesShown : 0;
+    for (size_t i = first; i < reasons.size(); ++i)
+        if (seen.insert(reasons[i]).second)
+            text += reasons[i] + "\n";
+    int listed = 0;
+    for (const std::string& line : cleanup) {
+        if (!seen.insert(line).second)
+            continue;
+        if (listed++ < kCleanupLinesShown)
+            text += line + "\n";
+    }
+    if (listed > kCleanupLinesShown)
+        text += "(and " + std::to_string(listed - kCleanupLinesShown) +
+                " more lines of what the engine removed or left)\n";
+    if (fatal && cleanup.empty())
+        text += "(the engine did not say which files it removed)\n";
+    return Str(text.data(), static_cast<int>(text.size()));
+}
+
+// One host and install type a push serves: the operation's own, then each folded into it.
+struct Served {
+    const InstallHost* host; // null when the run's host group does not know the name
+    Str hostName;
+    InstallType type;
+    size_t marker; // index into the push's marker files
+};
+
+std::vector<Served> servedBy(const InstallHost& self, const InstallOperation& op, InstallType own) {
+    std::vector<Served> served{{&self, self.name, own, 0}};
+    for (int i = 0; i < op.files.length(); ++i) {
+        const Str& name = op.files[i];
+        InstallType type = i < op.sharedTypes.length() ? InstallType(op.sharedTypes[i]) : own;
+        const InstallHost* host = &self;
+        if (name != self.name)
+            host = hostGroups.entries.empty() ? nullptr : hostGroups.getHost(name);
+        served.push_back({host, name, type, 0});
+    }
+    return served;
+}
+
+// The marker files of the served hosts and types: one per name (the probe prefix and the type),
+// the first host naming it writes it.
+std::vector<MarkerFile> markersOf(const InstallHost& self, std::vector<Served>& served) {
+    std::vector<MarkerFile> markers;
+    for (Served& s : served) {
+        Str name = self.probeFile() + s.type.myName();
+        size_t i = 0;
+        while (i < markers.size() && markers[i].name != name)
+            ++i;
+        if (i == markers.size())
+            markers.push_back({name, Str("PUSHED:") + s.hostName + ":" + s.type.myName() + "\n"});
+        s.marker = i;
+    }
+    return markers;
+}
+
+// Reports a marker file that the unpack did not write. The package is there, but later
+// installations will not see this push.
+void reportMarker(const InstallHost& host, const Str& directory, const MarkerFile& marker,
+                  char result) {
+    Str why;
+    if (result == MARKER_LINKED_DIRECTORY)
+        why = Str(" (") + kMarkerDirectory + " is a symbolic link; nothing is written through it)";
+    else if (result == MARKER_BAD_NAME)
+        why = " (its name is not a plain file name)";
+    Str text = Str("Error: the marker file ") + directory + "/" + kMarkerDirectory + "/" +
+               marker.name + " could not be written on " + host.name + why +
+               "; later installations will not see this push.\n";
+    dbFile << text;
+    status(text.chars());
 }
 
 // The pieces of the unpack command that do not depend on where the media is.
@@ -125,8 +219,10 @@ struct Unpack {
     Str engine;
     Str options;
 
+    std::vector<MarkerFile> markers;
+
     Str command(const Str& source) const {
-        return unpackCommand(envPrefix, directory, engine, options, source);
+        return unpackCommand(envPrefix, directory, engine, options, source, markers);
     }
 };
 
@@ -189,6 +285,8 @@ int InstallHost::pushFilePack(const InstallOperation& op) {
     unpack.envPrefix = environmentPrefix(env);
     unpack.directory = op.getFsInfo().clientPath;
     unpack.options = argInfo.config.translate(this, " @unpackOptions@ ");
+    std::vector<Served> served = servedBy(*this, op, installType);
+    unpack.markers = markersOf(*this, served);
 
     Str output, error;
     if (!runUnpack(*this, pack, *media, unpack, output, error))
@@ -196,7 +294,7 @@ int InstallHost::pushFilePack(const InstallOperation& op) {
 
     UnpackAnswer answer = parseUnpackAnswer(output);
     if (!answer.output.empty())
-        status(answer.output.chars());
+        status(boundedText(answer.output).chars());
 
     bool fatal = false;
     Str remaining = error;
@@ -221,15 +319,47 @@ int InstallHost::pushFilePack(const InstallOperation& op) {
 
     Str failure = unpackFailure(answer, fatal, unpack.directory);
     if (!failure.empty()) {
-        if (!error.empty())
-            failure += Str(":\n") + lastLines(error, kErrorLinesShown);
+        if (answer.markers.find(MARKER_WRITTEN) != std::string::npos) {
+            // The engine exited 0 but its log says the run was fatal: the markers go again.
+            std::vector<MarkerFile> written;
+            for (size_t i = 0; i < unpack.markers.size() && i < answer.markers.size(); ++i)
+                if (answer.markers[i] == MARKER_WRITTEN)
+                    written.push_back(unpack.markers[i]);
+            Str out, err;
+            runCommand(markerRemovalCommand(unpack.directory, written), "", out, err, INPUT_STRING);
+        }
+        if (!error.empty()) {
+            Str detail = failureDetail(error, remaining, fatal);
+            if (!detail.empty())
+                failure += Str(":\n") + detail;
+        }
         reportFailedPush(*this, pack, failure);
         return 0;
     }
 
     status(" completed.\n\n");
-    RegisterInstalled(name, archPathPair(installType), installType.myName(), type,
-                      pack.pathToDescription(), "installed");
-    int marked = writeMarker(*this, installType);
-    return remaining.empty() && marked ? 1 : 0;
+    int succeeded = remaining.empty() ? 1 : 0;
+    std::vector<bool> reported(unpack.markers.size(), false);
+    for (const Served& s : served) {
+        if (!s.host) {
+            Str text = Str("Error: the push of ") + packageName(pack) + " also served " +
+                       s.hostName + ", which this run does not know; its " + s.type.myName() +
+                       " is not registered.\n";
+            dbFile << text;
+            status(text.chars());
+            succeeded = 0;
+            continue;
+        }
+        RegisterInstalled(s.hostName, s.host->archPathPair(s.type), s.type.myName(),
+                          s.host->getType(), pack.pathToDescription(), "installed");
+        char result = s.marker < answer.markers.size() ? answer.markers[s.marker]
+                                                       : static_cast<char>(MARKER_NOT_WRITTEN);
+        if (result != MARKER_WRITTEN) {
+            succeeded = 0;
+            if (!reported[s.marker])
+                reportMarker(*this, unpack.directory, unpack.markers[s.marker], result);
+            reported[s.marker] = true;
+        }
+    }
+    return succeeded;
 }

@@ -32,13 +32,6 @@ bool isPrefix(const Str& prefix, const Str& text) {
            std::memcmp(prefix.chars(), text.chars(), prefix.length()) == 0;
 }
 
-int64_t saturatedAdd(int64_t a, int64_t b) {
-    int64_t sum;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? INT64_MAX : INT64_MIN;
-    return sum;
-}
-
 int64_t saturatedSub(int64_t a, int64_t b) {
     int64_t difference;
     if (__builtin_sub_overflow(a, b, &difference))
@@ -119,16 +112,17 @@ void HostGroup::putOp(const InstallOperation& op) {
         kind = pack.kind();
         arch = pack.arch();
         if (multiplex && op.op == OP_DO_FILE_PACK) {
-            for (int i = 0; i < ops.length(); ++i) {
-                InstallOperation& queued = ops[i];
-                if (queued.op == OP_DO_FILE_PACK &&
-                    queued.filePack.fileNo() == op.filePack.fileNo() &&
-                    queued.fsInfo.clientPath == op.fsInfo.clientPath) {
-                    dbFile << "piggybacked push to " << op.host << " onto push to " << queued.host
-                           << std::endl;
-                    queued.files.put(op.host);
-                    return;
-                }
+            // One unpack serves every push of the same package into the same directory of the
+            // same file system; each host and type it serves is noted for its marker and row.
+            queueIndex_.sync(ops);
+            int served = queueIndex_.pushServing(op);
+            if (served >= 0) {
+                InstallOperation& queued = ops[served];
+                dbFile << "piggybacked push to " << op.host << " onto push to " << queued.host
+                       << std::endl;
+                queued.files.put(op.host);
+                queued.sharedTypes.put(op.type.myId());
+                return;
             }
         }
         break;
@@ -137,17 +131,17 @@ void HostGroup::putOp(const InstallOperation& op) {
         kind = op.script.kind();
         arch = op.script.arch();
         break;
-    case OP_RM_FILE:
-        for (int i = 0; i < ops.length(); ++i) {
-            InstallOperation& queued = ops[i];
-            if (queued.op == OP_RM_FILE && queued.host == op.host) {
-                for (int f = 0; f < op.files.length(); ++f)
-                    queued.files.put(op.files[f]);
-                return;
-            }
+    case OP_RM_FILE: {
+        queueIndex_.sync(ops);
+        int removal = queueIndex_.removalFor(op.host);
+        if (removal >= 0) {
+            for (int f = 0; f < op.files.length(); ++f)
+                ops[removal].files.put(op.files[f]);
+            return;
         }
         kind = DIST_UNIQUE;
         break;
+    }
     default:
         break;
     }
@@ -176,19 +170,19 @@ void HostGroup::putOp(const InstallOperation& op) {
     }
 }
 
+int64_t HostGroup::kbytesQueued(const FileSystemInfo& fsi) const {
+    queueIndex_.sync(ops);
+    return queueIndex_.diskTally(fsi).kbytes;
+}
+
 int HostGroup::isEnoughDisk(const FileSystemInfo& fsi, int64_t needed) const {
     dbFile << "isEnough looking at fsi " << fsi;
-    int64_t queued = 0;
-    for (int i = 0; i < ops.length(); ++i) {
-        const InstallOperation& op = ops[i];
-        if (op.op != OP_DO_FILE_PACK)
-            continue;
-        if (op.fsInfo.serverMountedOn == fsi.serverMountedOn && op.fsInfo.server == fsi.server) {
-            dbFile << "isEnough added fsi " << op.fsInfo;
-            queued = saturatedAdd(queued, static_cast<int64_t>(op.filePack.kbytesNeeded()));
-        }
-    }
-    int64_t left = saturatedSub(fsi.kbytesFree, queued);
+    queueIndex_.sync(ops);
+    OperationQueueIndex::DiskTally queued = queueIndex_.diskTally(fsi);
+    if (queued.pushes > 0)
+        dbFile << "isEnough added " << queued.kbytes << " KB of " << queued.pushes
+               << " queued push(es) on " << fsi.server << ":" << fsi.serverMountedOn << std::endl;
+    int64_t left = saturatedSub(fsi.kbytesFree, queued.kbytes);
     dbFile << "isEnough needed=" << needed << " free=" << left << std::endl;
     // A record without a free-space figure (-1) never has room, whatever is asked for.
     if (fsi.kbytesFree < 0)

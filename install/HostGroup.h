@@ -11,6 +11,7 @@
 #include "install/InstallHost.h"
 #include "install/InstallOperation.h"
 #include "install/InstallType.h"
+#include "install/OperationQueueIndex.h"
 #include "platform/krx.h"
 
 #include <cstdint>
@@ -46,6 +47,9 @@ public:
     /// Whether the file system behind fsi has room for needed kilobytes on top of the pushes
     /// already queued on the same server and server mount point.
     int isEnoughDisk(const FileSystemInfo& fsi, int64_t needed) const;
+    /// The kilobytes the queued pushes need on the file system behind fsi (same server and
+    /// server mount point).
+    int64_t kbytesQueued(const FileSystemInfo& fsi) const;
     void addGetFrom(const Str& other, InstallHost& host, const InstallType& type);
     Str hostArchitecture(const Str& hostName) const;
     Message* toDoMessage() const;
@@ -61,6 +65,10 @@ public:
 
     Array<HostGroupEntry> entries;
     Array<InstallOperation> ops;
+
+private:
+    // Look-ups into ops, synced with it before each use.
+    mutable OperationQueueIndex queueIndex_;
 };
 
 /// The run's host group.

@@ -168,5 +168,7 @@ void HostGroup::cleanUp() {
         for (int e = 1; e < entries.length(); ++e)
             entries[e].hosts = Array<InstallHost*>();
     }
+    // The queue is emptied right after this (the global clean-up); its look-ups go with it.
+    queueIndex_.clear();
     dbFile << "Done executing any RM_FILE commands." << std::endl;
 }

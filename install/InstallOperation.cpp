@@ -7,10 +7,30 @@
 #include "install/HostGroup.h"
 #include "install/InstallCatalogMessage.h"
 
+#include <string>
+
 namespace {
 
 // The architecture under which a script of the platform index is looked up.
 const char kScriptArch[] = "fxs-TBD";
+
+// InstallCatalog 118 ("  %0$M") carries a text of its own.
+const long kTextMessage = 118;
+
+// The figures behind a portion that does not fit: what it needs and what is free on the file
+// system, after the portions already planned there.
+Str diskFigures(const FileSystemInfo& fsi, const FilePack& pack) {
+    std::string text = "It needs " + std::to_string(pack.kbytesNeeded()) + " KB; ";
+    if (fsi.kbytesFree < 0)
+        return Str((text + "the free space on that filesystem is not known.").c_str());
+    int64_t queued = hostGroups.kbytesQueued(fsi);
+    int64_t left = queued > fsi.kbytesFree ? 0 : fsi.kbytesFree - queued;
+    text += std::to_string(left) + " KB are free on that filesystem";
+    if (queued > 0)
+        text +=
+            " after the " + std::to_string(queued) + " KB of the portions already planned there";
+    return Str((text + ".").c_str());
+}
 
 } // namespace
 
@@ -43,6 +63,7 @@ void InstallOperation::opDoFilePack(const InstallType& forType, const FileSystem
     } else {
         hostFailures.addFailure(host, installMessage(114, Any(where)));
     }
+    hostFailures.addFailure(host, installMessage(kTextMessage, Any(diskFigures(fsi, filePack))));
 }
 
 void InstallOperation::opExecScript(const InstallType& forType) {

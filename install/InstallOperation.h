@@ -57,7 +57,12 @@ public:
     FilePack filePack;
     FileSystemInfo fsInfo;
     Script script;
+    /// For OP_RM_FILE the paths to remove; for a push the further hosts it serves (planning
+    /// folds pushes of one package into one directory when multiplexing).
     Array<Str> files;
+    /// For a push: the install type (its table position) that each entry of files is served
+    /// for, in the same order; a folded push may serve another type than the operation's own.
+    Array<int> sharedTypes;
 };
 
 ARRAY_INSTANCE(InstallOperation);

@@ -4,8 +4,14 @@
 // "starting script: " line, later a "script stderr: [" line, the script's own error text, and
 // "]" with a line end in front of "script complete: " and the rest of that line. What survives
 // is the text in front of each script start and each script's own error text.
+//
+// A script may itself write lines shaped like the log. Each piece of the text is kept at most
+// once (a lead ends at the next script start or the next error block, whichever comes first),
+// and each search starts where the last one left off or is reused, so the cost is linear in
+// the text; the result is then bounded by boundedText.
 #include "install/FilePackPush.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -24,6 +30,18 @@ size_t afterLine(const std::string& text, size_t at) {
 
 } // namespace
 
+Str boundedText(const Str& text) {
+    if (text.length() <= kShownTextLimit)
+        return text;
+    const int part = kShownTextLimit / 2;
+    const int left = text.length() - 2 * part;
+    std::string note = "\n[... " + std::to_string(left) + " bytes left out here ...]\n";
+    std::string bounded(text.chars(), static_cast<size_t>(part));
+    bounded += note;
+    bounded.append(text.chars() + text.length() - part, static_cast<size_t>(part));
+    return Str(bounded.data(), static_cast<int>(bounded.size()));
+}
+
 Str NonDroverSpeak(const Str& log) {
     const std::string text(log.chars(), static_cast<size_t>(log.length()));
     std::string result = "\n";
@@ -33,23 +51,29 @@ Str NonDroverSpeak(const Str& log) {
     while (at < text.size() && text.compare(at, kTempScript.size(), kTempScript) == 0)
         at = afterLine(text, at);
 
+    // The next script start at or after `at`, kept across turns: found again only once `at`
+    // has passed it (npos stays npos: there is none further on either).
+    size_t start = text.find(kStartingScript, at);
     while (at < text.size()) {
-        size_t start = text.find(kStartingScript, at);
-        std::string lead = start == std::string::npos ? "" : text.substr(at, start - at);
+        if (start != std::string::npos && start < at)
+            start = text.find(kStartingScript, at);
         size_t block = text.find(kScriptStderr, at);
         if (block == std::string::npos) {
-            result += lead;
+            if (start != std::string::npos)
+                result.append(text, at, start - at);
             break;
         }
-        block = afterLine(text, block + kScriptStderr.size());
-        size_t complete = text.find(kScriptComplete, block);
-        result += lead;
+        // The lead: the text in front of the script start, but never past this error block.
+        if (start != std::string::npos)
+            result.append(text, at, std::min(start, block) - at);
+        size_t own = afterLine(text, block + kScriptStderr.size());
+        size_t complete = text.find(kScriptComplete, own);
         if (complete == std::string::npos)
             break;
-        result.append(text, block, complete - block);
+        result.append(text, own, complete - own);
         at = afterLine(text, complete + kScriptComplete.size());
     }
     if (result == "\n")
         return Str("");
-    return Str(result.data(), static_cast<int>(result.size()));
+    return boundedText(Str(result.data(), static_cast<int>(result.size())));
 }

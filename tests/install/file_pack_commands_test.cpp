@@ -60,9 +60,36 @@ TEST(FilePackCommandsTest, EngineRemovalTakesExactlyTheCopysDirectories) {
 }
 
 TEST(FilePackCommandsTest, Unpack) {
-    EXPECT_EQ("KX=1;if cd '/opt/my dir';then '/e/fpdrive' -u -;S=$?;else S=nodir;fi;echo;"
-              "echo \"FILEPACK_ENGINE_EXIT=$S\";sleep 2",
-              str(unpackCommand("KX=1;", "/opt/my dir", "/e/fpdrive", " -u ", "-")));
+    // No pause after the engine: the trailer tells when it is done. Standard input that a
+    // failed engine left unread is drained first.
+    EXPECT_EQ("KX=1;if cd '/opt/my dir';then '/e/fpdrive' -u -;S=$?;else S=nodir;fi;"
+              "[ $S = 0 ] || cat >/dev/null;echo;echo \"FILEPACK_ENGINE_EXIT=$S\"",
+              str(unpackCommand("KX=1;", "/opt/my dir", "/e/fpdrive", " -u ", "-", {})));
+    EXPECT_EQ("if cd '/t';then '/e/fpdrive' -u '/m/FILE1.PKT';S=$?;else S=nodir;fi;echo;"
+              "echo \"FILEPACK_ENGINE_EXIT=$S\"",
+              str(unpackCommand("", "/t", "/e/fpdrive", " -u ", "'/m/FILE1.PKT'", {})));
+}
+
+TEST(FilePackCommandsTest, UnpackWritesTheMarkersAfterTheEngineSucceeded) {
+    EXPECT_EQ(
+        "if cd '/t';then '/e/fpdrive' -u -;S=$?;FPM=;if [ $S = 0 ];then umask 022;"
+        "if [ ! -d .installed ] && [ ! -h .installed ];then mkdir .installed;fi;"
+        "if [ -h .installed ];then FPM=LLL;elif [ ! -d .installed ];then FPM=000;else "
+        "if [ ! -d .installed/'KRX_A' ] && FPT=`mktemp .installed/.'KRX_A'.XXXXXX`;then "
+        "if printf '%s' 'PUSHED:vm:A\n' >\"$FPT\" && chmod 644 \"$FPT\" && "
+        "mv -f \"$FPT\" .installed/'KRX_A';then FPM=${FPM}1;else rm -f \"$FPT\";"
+        "FPM=${FPM}0;fi;else FPM=${FPM}0;fi;"
+        "FPM=${FPM}N;"
+        "if [ ! -d .installed/'KRX_it'\\''s' ] && FPT=`mktemp .installed/.'KRX_it'\\''s'.XXXXXX`;"
+        "then if printf '%s' 'x' >\"$FPT\" && chmod 644 \"$FPT\" && "
+        "mv -f \"$FPT\" .installed/'KRX_it'\\''s';then FPM=${FPM}1;else rm -f \"$FPT\";"
+        "FPM=${FPM}0;fi;else FPM=${FPM}0;fi;fi;fi;else S=nodir;fi;"
+        "[ $S = 0 ] || cat >/dev/null;echo;"
+        "echo \"FILEPACK_ENGINE_EXIT=$S\";echo \"FILEPACK_MARKERS=$FPM\"",
+        str(unpackCommand("", "/t", "/e/fpdrive", " -u ", "-",
+                          {{"KRX_A", "PUSHED:vm:A\n"}, {"../KRX_B", "x"}, {"KRX_it's", "x"}})));
+    EXPECT_EQ("cd '/t' && [ -d .installed ] && [ ! -h .installed ] && rm -f .installed/'KRX_A'",
+              str(markerRemovalCommand("/t", {{"KRX_A", "x"}, {"a/b", "x"}})));
 }
 
 TEST(FilePackCommandsTest, UnpackAnswer) {
@@ -72,6 +99,7 @@ TEST(FilePackCommandsTest, UnpackAnswer) {
         bool finished, entered;
         int status;
         const char* why;
+        const char* markers = "";
     } cases[] = {
         {"progress\n\nFILEPACK_ENGINE_EXIT=0\n", "progress\n", true, true, 0, "success"},
         {"no line end\nFILEPACK_ENGINE_EXIT=0\n", "no line end", true, true, 0,
@@ -83,6 +111,12 @@ TEST(FilePackCommandsTest, UnpackAnswer) {
         {"\nFILEPACK_ENGINE_EXIT=1x\n", "", false, false, -1, "garbled status"},
         {"\nFILEPACK_ENGINE_EXIT=0\nmore\n\nFILEPACK_ENGINE_EXIT=2\n",
          "\nFILEPACK_ENGINE_EXIT=0\nmore\n", true, true, 2, "the last trailer counts"},
+        {"out\nFILEPACK_ENGINE_EXIT=0\nFILEPACK_MARKERS=1L0N\n", "out", true, true, 0,
+         "marker results", "1L0N"},
+        {"\nFILEPACK_ENGINE_EXIT=0\nFILEPACK_MARKERS=1x\n", "", true, true, 0,
+         "garbled marker results: none written as far as we know", ""},
+        {"\nFILEPACK_MARKERS=1\nFILEPACK_ENGINE_EXIT=0\n", "\nFILEPACK_MARKERS=1", true, true, 0,
+         "a markers line before the trailer is the engine's", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -91,6 +125,7 @@ TEST(FilePackCommandsTest, UnpackAnswer) {
         EXPECT_EQ(c.finished, answer.finished);
         EXPECT_EQ(c.entered, answer.enteredDirectory);
         EXPECT_EQ(c.status, answer.exitStatus);
+        EXPECT_EQ(c.markers, answer.markers);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -101,6 +102,49 @@ TEST_F(FilePackPushTest, FailedPushesAreNeitherRegisteredNorMarked) {
     }
 }
 
+int occurrences(const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(FilePackPushTest, AFatalErrorIsShownOnceWithWhatTheEngineRemoved) {
+    struct Case {
+        const char* why;
+        bool fake;
+        const char* action;
+        std::vector<std::string> once; // each shown exactly once
+    } cases[] = {
+        {"the engine says what it removed and left",
+         true,
+         "fatal-cleanup",
+         {"fake-fpdrive: f: No space left on device\n", "removed: f\n",
+          "left: old (it was there before)\n"}},
+        {"the engine does not say",
+         true,
+         "fatal",
+         {"fake-fpdrive: bad member\n", "(the engine did not say which files it removed)\n"}},
+        {"the project's engine", false, "", {"the package is truncated"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        shown.clear();
+        fake_ = c.fake;
+        installEngine(c.fake ? fakeEngine() : realEngine());
+        makePackage(1, {{"f", "x\n"}}, c.action);
+        if (!c.fake)
+            truncatePackage(1);
+        InstallHost host(localName(), kArch, "", ACCESS_DEFAULT);
+        EXPECT_EQ(0, host.pushFilePack(pushOp(1, makeTarget("t" + std::to_string(&c - cases)))));
+        for (const std::string& line : c.once)
+            EXPECT_EQ(1, occurrences(shownText(), line)) << line << " in:\n" << shownText();
+        EXPECT_EQ(0, occurrences(shownText(), "Failure: the last few lines")) << shownText();
+        // What was removed is said once: by the engine, or by the note that it did not say.
+        EXPECT_EQ(1, occurrences(shownText(), "removed")) << shownText();
+    }
+}
+
 TEST_F(FilePackPushTest, MissingEngineShowsTheCatalogMessage) {
     makePackage(1, {{"f", "x\n"}});
     ASSERT_EQ(0, unlink(bundleEngine().c_str()));
@@ -119,6 +163,31 @@ TEST_F(FilePackPushTest, ScriptErrorsAreShownButThePushCounts) {
     EXPECT_EQ(0, host->pushFilePack(pushOp(1, target))) << "not a full success";
     EXPECT_TRUE(showed("\npost: something odd\n")) << shownText();
     EXPECT_TRUE(showed(" completed.\n\n"));
+    EXPECT_TRUE(exists(markerPath(target)));
+    EXPECT_EQ(1, registrations(str(localName())));
+}
+
+TEST_F(FilePackPushTest, AScriptWritingMegabytesShapedLikeTheLogDoesNotStopThePush) {
+    // About 5 MB of blocks shaped like the engine's on the first script's error output, and a
+    // second script after it.
+    std::string tree = root_ + "/noisy";
+    std::string noisy = root_ + "/noisy.sh", quiet = root_ + "/quiet.sh";
+    ASSERT_EQ(0, sh("mkdir -p " + q(tree) + " && echo x > " + q(tree + "/f")));
+    writeAll(noisy, "awk 'BEGIN { for (i = 0; i < 120000; i++) printf \"script stderr: [\\nxx\\n]"
+                    "\\nscript complete: \\n\" }' >&2\n");
+    writeAll(quiet, "echo 'last words' >&2\n");
+    ASSERT_EQ(0, sh(q(packer()) + " -o " + q(image(1)) + " -s " + q(noisy) + " -s " + q(quiet) +
+                    " " + q(tree)));
+    writeAll(media_ + "/CFG/FILE1.CFG", "package: FILE1\n");
+    std::string target = makeTarget("target");
+    InstallHost* host = addHost(str(localName()));
+
+    EXPECT_EQ(0, host->pushFilePack(pushOp(1, target))) << "the scripts wrote errors";
+
+    EXPECT_TRUE(showed(" completed.\n\n"));
+    EXPECT_TRUE(showed("last words\n"));
+    EXPECT_TRUE(showed(" bytes left out here ...]\n"));
+    EXPECT_LT(shownText().size(), size_t(kShownTextLimit) + 4096);
     EXPECT_TRUE(exists(markerPath(target)));
     EXPECT_EQ(1, registrations(str(localName())));
 }
@@ -216,6 +285,149 @@ TEST_F(FilePackPushTest, MarkerThatCannotBeWrittenIsReported) {
                          " could not be written on " + str(localName());
     EXPECT_TRUE(showed(report)) << shownText();
     EXPECT_TRUE(logged(report));
+}
+
+// Two install types whose index lines name the same package in one directory, multiplexed into
+// one push: after the unpack each has its own marker and row, and a second scout of the host
+// finds both installed.
+class MultiplexedPushTest : public FilePackPushTest {
+protected:
+    void SetUp() override {
+        FilePackPushTest::SetUp();
+        argInfo.host = localName();
+        argInfo.config.addData("generic Multiplex\nyes\n%%\n");
+        argInfo.platformIndex = OperationInfo("KRX:description:Multiplexed\n"
+                                              "KRX:id:PUSHMAN:Manual pages:both::::\n"
+                                              "KRX:id:PUSHDOC:Documents:both::::\n"
+                                              "KRX:fp:PUSHMAN:generic::16:5\n"
+                                              "KRX:fp:PUSHDOC:generic::16:5\n",
+                                              Str("KRX"));
+        resetMultiplexSetting();
+    }
+    void TearDown() override {
+        argInfo.platformIndex = OperationInfo();
+        argInfo.host = "";
+        resetMultiplexSetting();
+        FilePackPushTest::TearDown();
+    }
+
+    static InstallType type(const char* name) { return InstallType(InstallType::id(Str(name))); }
+
+    // Plans a push of each type into target on host, as the scout's disk record gives it.
+    void planPushes(InstallHost& host, const std::string& target) {
+        FileSystemInfo fsi;
+        fsi.server = fsi.client = host.getName();
+        fsi.serverPath = fsi.clientPath = Str(target.c_str());
+        fsi.serverMountedOn = fsi.mountedOn = "/";
+        fsi.kbytesFree = 1000000;
+        for (const char* name : {"PUSHMAN", "PUSHDOC"}) {
+            type(name).setPath(Str(target.c_str()));
+            InstallOperation push;
+            push.opDoFilePack(type(name), fsi, host.getType(), Str());
+            ASSERT_EQ(OP_DO_FILE_PACK, push.op);
+            hostGroups.putOp(push);
+        }
+    }
+};
+
+TEST_F(MultiplexedPushTest, EveryTypeTheUnpackServesIsMarkedAndRegistered) {
+    makePackage(5, {{"man1/x.1", "manual\n"}});
+    std::string target = makeTarget("shared");
+    InstallHost* host = addHost(str(localName()));
+    const std::string local = str(localName());
+    planPushes(*host, target);
+    ASSERT_EQ(1, hostGroups.ops.length()) << "one push serves both types";
+    EXPECT_TRUE(logged("piggybacked push to " + local + " onto push to " + local));
+
+    EXPECT_EQ(1, hostGroups.doToDo());
+
+    EXPECT_EQ("manual\n", readAll(target + "/man1/x.1"));
+    EXPECT_EQ(1, loggedCount("executing following command #")) << "one command unpacks and marks";
+    EXPECT_EQ("PUSHED:" + local + ":PUSHMAN\n", readAll(target + "/.installed/KRX_PUSHMAN"));
+    EXPECT_EQ("PUSHED:" + local + ":PUSHDOC\n", readAll(target + "/.installed/KRX_PUSHDOC"));
+    ASSERT_EQ(2, installedLocations.length());
+    EXPECT_EQ("PUSHMAN", str(installedLocations[0].type));
+    EXPECT_EQ("PUSHDOC", str(installedLocations[1].type));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(local, str(installedLocations[i].host));
+        EXPECT_EQ(target + " ", str(installedLocations[i].location));
+        EXPECT_EQ(media_ + "/CFG/FILE5.CFG", str(installedLocations[i].description));
+        EXPECT_EQ("installed", str(installedLocations[i].how));
+    }
+
+    // The second attempt: the scout finds both pushed, and nothing is planned for either.
+    hostGroups.ops = Array<InstallOperation>();
+    for (int e = 0; e < hostGroups.entries.length(); ++e)
+        hostGroups.entries[e].opIndices = Array<int>();
+    for (const char* name : {"PUSHMAN", "PUSHDOC"})
+        InstallType::data[type(name).myId()].enable();
+    hostGroups.entries[0].processScoutInfo(*host, host->scoutForInstall());
+    std::ostringstream plan;
+    hostGroups.tellToDo(plan);
+    EXPECT_EQ("\nUnless you cancel, the following operations will be executed:\n"
+              "   " +
+                  local + " already has the Manual pages installed (from " + local +
+                  ").\n"
+                  "   " +
+                  local + " already has the Documents installed (from " + local + ").\n",
+              plan.str());
+}
+
+TEST_F(MultiplexedPushTest, AMarkerDirectoryThatIsALinkIsNeverWrittenThrough) {
+    // The hostile package carries .installed as a link to a directory outside the target.
+    std::string outside = makeTarget("outside");
+    std::string source = root_ + "/hostile";
+    ASSERT_EQ(0, sh("mkdir -p " + q(source) + " && echo x > " + q(source + "/f") + " && ln -s " +
+                    q(outside) + " " + q(source + "/.installed")));
+    ASSERT_EQ(0, sh(q(packer()) + " -o " + q(image(5)) + " " + q(source)));
+    writeAll(media_ + "/CFG/FILE5.CFG", "package: FILE5\n");
+    std::string target = makeTarget("target");
+    InstallHost* host = addHost(str(localName()));
+    planPushes(*host, target);
+
+    int result = hostGroups.doToDo();
+
+    struct stat st;
+    if (lstat((target + "/.installed").c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        // The engine refused the link: plant one as a package would have, and push again.
+        ASSERT_EQ(0, sh("rm -rf " + q(target + "/.installed") + " && ln -s " + q(outside) + " " +
+                        q(target + "/.installed")));
+        installedLocations = Array<InstalledLocation>();
+        shown.clear();
+        result = hostGroups.doToDo();
+    }
+    EXPECT_EQ(0, result) << "a portion without its marker is not a success";
+    EXPECT_EQ("", readAll(outside + "/KRX_PUSHMAN"));
+    EXPECT_FALSE(exists(outside + "/KRX_PUSHMAN"));
+    EXPECT_FALSE(exists(outside + "/KRX_PUSHDOC"));
+    EXPECT_TRUE(showed("Error: the marker file " + target +
+                       "/.installed/KRX_PUSHMAN could not be "
+                       "written on " +
+                       str(localName()) +
+                       " (.installed is a symbolic link; nothing is written through it)"))
+        << shownText();
+}
+
+TEST_F(MultiplexedPushTest, AMarkerNameHeldByALinkOrADirectory) {
+    std::string outside = makeTarget("outside");
+    writeAll(outside + "/victim", "untouched\n");
+    makePackage(5, {{"f", "x\n"}});
+    std::string target = makeTarget("target");
+    ASSERT_EQ(0, sh("mkdir -p " + q(target + "/.installed/KRX_PUSHDOC") + " && ln -s " +
+                    q(outside + "/victim") + " " + q(target + "/.installed/KRX_PUSHMAN")));
+    InstallHost* host = addHost(str(localName()));
+    planPushes(*host, target);
+
+    EXPECT_EQ(0, hostGroups.doToDo());
+
+    EXPECT_EQ("untouched\n", readAll(outside + "/victim")) << "the link is replaced, not followed";
+    EXPECT_EQ("PUSHED:" + str(localName()) + ":PUSHMAN\n",
+              readAll(target + "/.installed/KRX_PUSHMAN"));
+    EXPECT_TRUE(showed("Error: the marker file " + target +
+                       "/.installed/KRX_PUSHDOC could not be "
+                       "written"))
+        << shownText();
 }
 
 } // namespace

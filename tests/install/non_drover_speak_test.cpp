@@ -49,4 +49,46 @@ TEST(NonDroverSpeakTest, LongLogs) {
     EXPECT_EQ("\n" + errors, std::string(got.chars(), got.length()));
 }
 
+// What a post-unpack script writes when it echoes log-shaped lines of its own: many blocks that
+// look like the engine's, inside the script's real block, and a later script after it.
+std::string noisyLog(int blocks) {
+    std::string log = "messages:\nstarting script: noisy\nscript stderr: [\n";
+    for (int i = 0; i < blocks; ++i)
+        log += "script stderr: [\nxx\n]\nscript complete: \n";
+    return log + "]\nscript complete: noisy (exit status 0)\nstarting script: next\n"
+                 "script stderr: [\nlast words\n]\nscript complete: next (exit status 0)\n";
+}
+
+TEST(NonDroverSpeakTest, ScriptOutputShapedLikeTheLogIsKeptOnceAndBounded) {
+    Str small = NonDroverSpeak(Str(noisyLog(3).c_str()));
+    EXPECT_EQ("\nscript stderr: [\nxx\nxx\nxx\n]\nscript complete: noisy (exit status 0)\n"
+              "last words\n",
+              std::string(small.chars(), small.length()))
+        << "each piece once; a lead never reaches past the next error block";
+
+    // About 4 MB of it: the result stays within the bound, with its beginning and its end.
+    std::string log = noisyLog(100000);
+    Str got = NonDroverSpeak(Str(log.data(), static_cast<int>(log.size())));
+    std::string text(got.chars(), got.length());
+    EXPECT_LE(text.size(), size_t(kShownTextLimit) + 100);
+    EXPECT_EQ(0u, text.find("\nscript stderr: [\nxx\nxx\n"));
+    EXPECT_NE(std::string::npos, text.find(" bytes left out here ...]\n"));
+    const std::string end = "xx\n]\nscript complete: noisy (exit status 0)\nlast words\n";
+    ASSERT_GT(text.size(), end.size());
+    EXPECT_EQ(end, text.substr(text.size() - end.size()));
+}
+
+TEST(NonDroverSpeakTest, BoundedTextKeepsBothEndsAndSaysWhatItLeftOut) {
+    std::string exact(kShownTextLimit, 'a');
+    Str same = boundedText(Str(exact.data(), kShownTextLimit));
+    EXPECT_EQ(kShownTextLimit, same.length()) << "the last length kept whole";
+
+    std::string over = "B" + std::string(kShownTextLimit, 'm') + "E";
+    Str cut = boundedText(Str(over.data(), static_cast<int>(over.size())));
+    std::string text(cut.chars(), cut.length());
+    EXPECT_EQ('B', text.front());
+    EXPECT_EQ('E', text.back());
+    EXPECT_NE(std::string::npos, text.find("\n[... 2 bytes left out here ...]\n"));
+}
+
 } // namespace

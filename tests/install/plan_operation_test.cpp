@@ -4,7 +4,9 @@
 
 #include "install/InstallCatalogMessage.h"
 
+#include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -62,6 +64,11 @@ TEST_F(InstallOperationTest, PushesOnOneFileSystemShareItsFreeSpace) {
         second.opDoFilePack(type("PDB"), localRecord("alpha", "/opt/db", 120), Str("linux"), Str());
         EXPECT_EQ(second.op, c.second);
         EXPECT_NE(failuresText().find(c.message), std::string::npos) << failuresText();
+        // The figures follow the message: what the portion needs, what is left for it.
+        EXPECT_NE(failuresText().find("\n  It needs 50 KB; 20 KB are free on that filesystem after "
+                                      "the 100 KB of the portions already planned there.\n"),
+                  std::string::npos)
+            << failuresText();
         EXPECT_EQ(str(second.host), "alpha");
         EXPECT_EQ(second.filePack.fileNo(), 3);
     }
@@ -97,6 +104,34 @@ TEST_F(InstallOperationTest, DiskBudgetIsPerServerAndMountPoint) {
     EXPECT_TRUE(logged("isEnough needed=51 free=50"));
 }
 
+// The lines the debug log gains while n pushes into n directories of one file system are
+// planned.
+size_t logLinesForPushes(int n, const std::function<std::string()>& logText) {
+    std::string start = logText();
+    size_t before = std::count(start.begin(), start.end(), '\n');
+    for (int i = 0; i < n; ++i) {
+        std::string dir = "/opt/d" + std::to_string(i);
+        InstallOperation push;
+        push.opDoFilePack(InstallType(InstallType::id(Str("PBIN"))),
+                          localRecord("alpha", dir.c_str(), INT64_MAX / 2), Str("linux"), Str());
+        hostGroups.putOp(push);
+    }
+    EXPECT_EQ(hostGroups.ops.length(), n);
+    std::string after = logText();
+    return std::count(after.begin(), after.end(), '\n') - before;
+}
+
+TEST_F(InstallOperationTest, PlanningLogGrowsLinearlyWithThePushesOnOneFileSystem) {
+    addHost("alpha");
+    auto text = [this] { return logText(); };
+    size_t few = logLinesForPushes(106, text);
+    emptyGroups();
+    addHost("alpha");
+    size_t many = logLinesForPushes(1006, text);
+    EXPECT_LT(many, 10 * few) << few << " lines for 106 pushes, " << many << " for 1006";
+    EXPECT_TRUE(logged("isEnough added 100500 KB of 1005 queued push(es) on alpha:/opt\n"));
+}
+
 TEST_F(InstallOperationTest, PushWithoutPackageFailsAndStillChecksTheDisk) {
     addHost("alpha");
     InstallOperation push;
@@ -108,7 +143,8 @@ TEST_F(InstallOperationTest, PushWithoutPackageFailsAndStillChecksTheDisk) {
               "  Could not find a valid Nothing media packet listed in the installation index "
               "(.IND) file for this type of platform.  Check that the cdrom image directory is set "
               "correctly for what you are trying to do.\n"
-              "  There is not enough disk space for the Nothing portion on alpha:/opt/none.\n");
+              "  There is not enough disk space for the Nothing portion on alpha:/opt/none.\n"
+              "  It needs 0 KB; the free space on that filesystem is not known.\n");
 }
 
 TEST_F(InstallOperationTest, PlanLinesOfEachKind) {

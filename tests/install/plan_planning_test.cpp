@@ -113,7 +113,8 @@ TEST_F(HostGroupTest, PushThatDoesNotFitIsDroppedButItsClaimIsStillRemoved) {
 
     EXPECT_EQ(alpha->getState(type("PBIN")), FS_FAILED);
     EXPECT_TRUE(
-        failed("  There is not enough disk space for the Binaries portion on alpha:/opt/bin.\n"));
+        failed("  There is not enough disk space for the Binaries portion on alpha:/opt/bin.\n"
+               "  It needs 100 KB; 99 KB are free on that filesystem.\n"));
     EXPECT_EQ(queue(), (Names{"rm alpha PBIN /opt/bin/KRX_PBIN"}));
 }
 
@@ -337,10 +338,13 @@ TEST_F(HostGroupTest, MultiplexingLetsOnePushServeSeveralHosts) {
         addHost("alpha");
         addHost("beta");
         for (const char* host : {"alpha", "beta"}) {
+            // One file system: alpha's /export, which beta mounts too.
             FileSystemInfo fsi;
-            fsi.server = fsi.client = host;
-            fsi.serverPath = fsi.clientPath = "/opt/bin";
-            fsi.serverMountedOn = host;
+            fsi.server = "alpha";
+            fsi.client = host;
+            fsi.serverPath = "/export/bin";
+            fsi.clientPath = "/opt/bin";
+            fsi.serverMountedOn = "/export";
             fsi.kbytesFree = 1000;
             InstallOperation push;
             push.opDoFilePack(type("PBIN"), fsi, Str("linux"), Str());
@@ -349,6 +353,39 @@ TEST_F(HostGroupTest, MultiplexingLetsOnePushServeSeveralHosts) {
         EXPECT_EQ(queue(), c.queued);
     }
     EXPECT_EQ(loggedCount("piggybacked push to beta onto push to alpha"), 2);
+}
+
+TEST_F(HostGroupTest, MultiplexingFoldsOnlyPushesIntoOneDirectoryOfOneFileSystem) {
+    argInfo.config.addData("generic Multiplex\nyes\n%%\n");
+    addHost("alpha");
+    addHost("beta");
+    addHost("gamma");
+    struct Push {
+        const char *host, *type, *server, *serverPath;
+    } pushes[] = {
+        {"alpha", "PBIN", "alpha", "/opt/bin"}, // alpha's own disk
+        {"beta", "PBIN", "beta", "/opt/bin"},   // the same path on beta's own disk: its own push
+        {"gamma", "PBIN", "alpha", "/opt/bin"}, // alpha's directory, mounted on gamma
+        {"alpha", "PALL", "alpha", "/opt/bin"}, // another package: its own push
+    };
+    for (const Push& p : pushes) {
+        FileSystemInfo fsi;
+        fsi.server = p.server;
+        fsi.client = p.host;
+        fsi.serverPath = p.serverPath;
+        fsi.clientPath = "/opt/bin";
+        fsi.serverMountedOn = "/opt";
+        fsi.kbytesFree = 100000;
+        InstallOperation push;
+        push.opDoFilePack(type(p.type), fsi, Str("linux"), Str());
+        hostGroups.putOp(push);
+    }
+    EXPECT_EQ(queue(), (Names{"push alpha PBIN gamma", "push beta PBIN", "push alpha PALL"}));
+    ASSERT_EQ(hostGroups.ops[0].sharedTypes.length(), 1);
+    EXPECT_EQ(hostGroups.ops[0].sharedTypes[0], type("PBIN").myId());
+
+    hostGroups.doToDo();
+    EXPECT_EQ(hostEvents(), (Names{"push alpha PBIN +gamma", "push beta PBIN", "push alpha PALL"}));
 }
 
 TEST_F(HostGroupTest, MultiplexSettingIsReadOncePerProcess) {
