@@ -23,6 +23,7 @@
 #include <Xm/ToggleB.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -252,6 +253,45 @@ protected:
         settle();
     }
 
+    // The X server's time now: the timestamp of a zero-length append to a property of the
+    // main window.
+    static Time serverTime() {
+        struct Probe {
+            Atom property;
+            Time time;
+        } probe = {XInternAtom(connection, "SVRINST_TEST_CLOCK", False), CurrentTime};
+        XtEventHandler record = [](Widget, XtPointer p, XEvent* e, Boolean*) {
+            auto* probe = static_cast<Probe*>(p);
+            if (e->type == PropertyNotify && e->xproperty.atom == probe->property)
+                probe->time = e->xproperty.time;
+        };
+        XtAddEventHandler(top, PropertyChangeMask, False, record, &probe);
+        XChangeProperty(connection, XtWindow(top), probe.property, XA_STRING, 8, PropModeAppend,
+                        nullptr, 0);
+        bool answered = pumpUntil([&] { return probe.time != CurrentTime; });
+        XtRemoveEventHandler(top, PropertyChangeMask, False, record, &probe);
+        EXPECT_TRUE(answered) << "no PropertyNotify";
+        return probe.time;
+    }
+
+    // Posts the pane of a choice's menu with a click on its button and returns once one of its
+    // items can be chosen with a click; false when the pane did not come up. The toolkit posts
+    // on the press and takes a release within the multi-click time of that press for the end
+    // of the posting click: the pane stays up and nothing is chosen. xdotool clicks as soon as
+    // the pane is mapped, well within that time, so this waits it out on the server's clock,
+    // as a hand on a mouse always does.
+    bool postMenu(ChoiceField* choice) {
+        click(choice->option_menu);
+        Widget pane = XtParent(choice->buttons[0]);
+        if (!pumpUntil([&] { return viewable(pane); }, 30))
+            return false;
+        Time posted = serverTime(); // not before the press that posted the pane
+        std::uint32_t clickTime = static_cast<std::uint32_t>(XtGetMultiClickTime(connection));
+        // 32-bit differences: the server's clock wraps.
+        return pumpUntil(
+            [&] { return static_cast<std::uint32_t>(serverTime() - posted) > clickTime; });
+    }
+
     void focus(Widget w) {
         Widget shell = w;
         while (!XtIsShell(shell))
@@ -476,8 +516,7 @@ TEST_F(DialogTest, ChangedFieldsGoToTheCheckAndResetRestoresThem) {
     Widget binaries = field(locations, 0);
     type(binaries, "/srv/bin");
     ChoiceField* database = choiceAt(locations, 2);
-    click(database->option_menu);
-    bool posted = pumpUntil([&] { return viewable(database->buttons[1]); }, 5);
+    bool posted = postMenu(database);
     xvfb::saveTestScreenshot(x, DefaultRootWindow(x), "menu");
     ASSERT_TRUE(posted);
     click(database->buttons[1]);
@@ -657,18 +696,10 @@ TEST_F(DialogTest, OptionsCancelRestoresTheValuesItWasOpenedWith) {
     ToggleOption& start = start_options.options[0];
     auto change = [&](const std::string& path, int choice) {
         type(binaries, path);
-        // A menu posted on a busy machine may still be moving when the choice is clicked:
-        // then it is taken down and posted again.
-        for (int attempt = 0; attempt < 3 && database->current_index != choice; ++attempt) {
-            click(database->option_menu);
-            ASSERT_TRUE(pumpUntil([&] { return viewable(database->buttons[choice]); }, 5));
-            settle();
-            click(database->buttons[choice]);
-            if (!pumpUntil([&] { return database->current_index == choice; }, 5)) {
-                dialogwin::keys(display, "Escape");
-                settle();
-            }
-        }
+        ASSERT_TRUE(postMenu(database));
+        click(database->buttons[choice]);
+        Widget pane = XtParent(database->buttons[choice]);
+        ASSERT_TRUE(pumpUntil([&] { return !viewable(pane); }, 30)) << "the pane stayed up";
         ASSERT_EQ(database->current_index, choice);
         int before = start.current_state;
         click(start.toggle);
