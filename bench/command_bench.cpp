@@ -5,16 +5,16 @@
 // Run as root on a machine with the test-host packages, the benchmark re-runs itself inside a
 // testhosts namespace and measures rsh too; otherwise only the local pair runs.
 #include "bench/RatioReporter.h"
+#include "bench/TestHostsBench.h"
+#include "bench/TurnFigures.h"
 #include "install/Args.h"
 #include "install/CommandExecution.h"
 #include "install/CommandStarter.h"
 #include "install/Configuration.h"
 #include "install/ShellWord.h"
-#include "tests/install/TestHostsRerun.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -82,12 +82,10 @@ double interleavedRatio(const char* host, const char* baseline, int commands) {
         auto t2 = std::chrono::steady_clock::now();
         if (!a || !b)
             return 0;
-        engine.push_back(std::chrono::duration<double>(t1 - t0).count());
-        plain.push_back(std::chrono::duration<double>(t2 - t1).count());
+        engine.push_back(secondsBetween(t0, t1));
+        plain.push_back(secondsBetween(t1, t2));
     }
-    std::sort(engine.begin(), engine.end());
-    std::sort(plain.begin(), plain.end());
-    return engine[engine.size() / 2] / plain[plain.size() / 2];
+    return median(engine) / median(plain);
 }
 
 Str rshClientCommand(const Str& wrapped) {
@@ -165,13 +163,6 @@ void printRatio(const RatioReporter& reporter, const char* what, const char* mea
         return;
     }
     printf("%s: %.3fx (%s / %s; goal <= 1.2x)\n", what, m / b, measured, baseline);
-}
-
-// Re-runs the benchmark inside a testhosts namespace when this machine can host one.
-void enterTestHosts(int argc, char** argv) {
-    if (getenv("TESTHOSTS_NS") || getuid() != 0 || !testhosts::missingPrerequisites().empty())
-        return;
-    testhosts::rerunInTestHosts(argc, argv);
 }
 
 } // namespace

@@ -6,18 +6,18 @@
 // and one file of 256 MB (the checksum's share). Prints the ratio of google-benchmark's
 // medians, then the ratio of the medians of runs taken in turns (the steadier figure on a
 // shared machine), with the load average before and after.
+#include "bench/RandomPackage.h"
 #include "bench/RatioReporter.h"
+#include "bench/ScratchDir.h"
+#include "bench/ShellCommand.h"
+#include "bench/TarBaseline.h"
+#include "bench/TurnFigures.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <random>
 #include <string>
-#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
@@ -28,35 +28,15 @@ const unsigned long kTmpfsMagic = 0x01021994;
 
 struct TreeShape {
     const char* name;
-    int directories;
-    int filesPerDirectory;
-    size_t fileBytes;
+    RandomTreeShape tree;
     double goal; // the ratio aimed at; 0 for none
 };
 
 const TreeShape kShapes[] = {
-    {"64MB_4096_files", 64, 64, 16384, 1.2},
-    {"100000_small_files", 100, 1000, 100, 0},
-    {"one_256MB_file", 1, 1, 256u << 20, 0},
+    {"64MB_4096_files", {64, 64, 16384}, 1.2},
+    {"100000_small_files", {100, 1000, 100}, 0},
+    {"one_256MB_file", {1, 1, 256u << 20}, 0},
 };
-
-std::string q(const std::string& word) {
-    std::string quoted = "'";
-    for (char c : word)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-bool sh(const std::string& command) {
-    return system(command.c_str()) == 0;
-}
-
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
 
 // A tmpfs to work in: /dev/shm when it is one, else /tmp.
 std::string scratchBase() {
@@ -69,54 +49,27 @@ std::string scratchBase() {
 
 // One tree's package and archive, made once.
 struct Media {
-    std::string root;
+    ScratchDir tmp{scratchBase(), "engine-bench"};
     std::string package;
     std::string archive;
     bool ready = false;
 
     explicit Media(const TreeShape& shape) {
-        std::string templ = scratchBase() + "/engine-bench.XXXXXX";
-        if (!mkdtemp(templ.data()))
+        if (!tmp.made())
             return;
-        root = templ;
-        package = root + "/FILE1.PKT";
-        archive = root + "/same-files.tar";
-        std::string tree = root + "/tree";
-        mkdir(tree.c_str(), 0755);
-        std::mt19937_64 random(42);
-        std::vector<char> data(shape.fileBytes);
-        for (int d = 0; d < shape.directories; ++d) {
-            std::string dir = tree + "/d" + std::to_string(d);
-            mkdir(dir.c_str(), 0755);
-            for (int f = 0; f < shape.filesPerDirectory; ++f) {
-                for (size_t i = 0; i < data.size(); ++i)
-                    data[i] = static_cast<char>(random());
-                std::ofstream(dir + "/f" + std::to_string(f), std::ios::binary)
-                    .write(data.data(), static_cast<std::streamsize>(data.size()));
-            }
-        }
-        ready = sh(q(SVRINST_BINARY_DIR "/tools/fppack") + " -o " + q(package) + " " + q(tree)) &&
-                sh("tail -n +2 " + q(package) + " > " + q(archive)) && sh("rm -rf " + q(tree));
-    }
-    ~Media() {
-        if (!root.empty())
-            sh("rm -rf " + q(root));
+        package = tmp.path() + "/FILE1.PKT";
+        archive = tmp.path() + "/same-files.tar";
+        ready = makeRandomPackage(tmp.path() + "/tree", shape.tree, package, archive);
     }
 
     // A fresh, empty directory to unpack into.
-    std::string target(const char* name) const {
-        std::string dir = root + "/" + name;
-        sh("rm -rf " + q(dir) + " && mkdir " + q(dir));
-        return dir;
-    }
+    std::string target(const char* name) const { return tmp.fresh(name); }
 
     std::string engineCommand(const std::string& dir) const {
         return "cd " + q(dir) + " && " + q(SVRINST_BINARY_DIR "/tools/fpdrive") + " -u " +
                q(package) + " > /dev/null 2>&1";
     }
-    std::string tarCommand(const std::string& dir) const {
-        return "cd " + q(dir) + " && tar -xf " + q(archive);
-    }
+    std::string tarCommand(const std::string& dir) const { return localTarCommand(dir, archive); }
 };
 
 Media& media(int shape) {
@@ -169,16 +122,6 @@ BENCHMARK(BM_Tar)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true);
 
-double seconds(std::chrono::steady_clock::time_point from,
-               std::chrono::steady_clock::time_point to) {
-    return std::chrono::duration<double>(to - from).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Engine and tar runs in turns, the first of each pair alternating, so that the load of a
 // shared machine falls on both alike.
 void interleaved(int shape, int pairs) {
@@ -192,7 +135,8 @@ void interleaved(int shape, int pairs) {
             std::string command = engineTurn ? m.engineCommand(dir) : m.tarCommand(dir);
             auto t0 = std::chrono::steady_clock::now();
             ok = sh(command);
-            (engineTurn ? engine : tar).push_back(seconds(t0, std::chrono::steady_clock::now()));
+            (engineTurn ? engine : tar)
+                .push_back(secondsBetween(t0, std::chrono::steady_clock::now()));
         }
     }
     m.target("engine");

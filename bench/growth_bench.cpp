@@ -7,10 +7,11 @@
 //     items before it (and its dialog item argument is built, looking the type up again);
 //   - the stand-in tool objinvoke taking a catalog of 2,000 and 20,000 lines on its input.
 #include "bench/RatioReporter.h"
+#include "bench/ScratchDir.h"
+#include "bench/ShellCommand.h"
 #include "install/Args.h"
 #include "install/DebugLog.h"
 #include "install/InstallType.h"
-#include "install/ShellWord.h"
 #include "server/ServerStartup.h"
 
 #include <benchmark/benchmark.h>
@@ -28,27 +29,9 @@ namespace {
 
 const std::string kSource = SVRINST_SOURCE_DIR;
 
-std::string q(const std::string& word) {
-    Str quoted = shellQuote(Str(word.c_str()));
-    return std::string(quoted.chars(), static_cast<size_t>(quoted.length()));
-}
-
-bool sh(const std::string& command) {
-    return system(command.c_str()) == 0;
-}
-
 struct Scratch {
-    std::string root;
-
-    Scratch() {
-        char templ[] = "/tmp/growth-bench.XXXXXX";
-        if (mkdtemp(templ))
-            root = templ;
-    }
-    ~Scratch() {
-        if (!root.empty())
-            sh("rm -rf " + q(root));
-    }
+    ScratchDir tmp{"/tmp", "growth-bench"};
+    std::string root = tmp.path();
 
     // A copy of the sample media's index with lines more `gui` lines, each of a type of its
     // own; the directory that holds it.

@@ -9,7 +9,13 @@
 //
 // Run as root on a machine with the test-host packages, the benchmark re-runs itself inside a
 // testhosts namespace and measures the remote pair too; otherwise only the local pair runs.
+#include "bench/RandomPackage.h"
 #include "bench/RatioReporter.h"
+#include "bench/ScratchDir.h"
+#include "bench/ShellCommand.h"
+#include "bench/TarBaseline.h"
+#include "bench/TestHostsBench.h"
+#include "bench/TurnFigures.h"
 #include "install/Args.h"
 #include "install/ConfigData.h"
 #include "install/Configuration.h"
@@ -20,49 +26,22 @@
 #include "install/InstallOperation.h"
 #include "install/InstalledLocations.h"
 #include "install/OperationInfo.h"
-#include "install/ShellWord.h"
 #include "install/Status.h"
-#include "tests/install/TestHostsRerun.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <random>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-const int kDirectories = 64;
-const int kFilesPerDirectory = 64;
-const size_t kFileBytes = 16384;
+const RandomTreeShape kTree = {64, 64, 16384};
 const char* const kArch = "linux-x86_64";
 const char* const kTypeName = "BENCHBIN";
-
-std::string q(const std::string& word) {
-    Str quoted = shellQuote(Str(word.c_str()));
-    return std::string(quoted.chars(), static_cast<size_t>(quoted.length()));
-}
-
-std::string str(const Str& s) {
-    return std::string(s.chars(), static_cast<size_t>(s.length()));
-}
-
-bool sh(const std::string& command) {
-    return system(command.c_str()) == 0;
-}
-
-const char* remoteHost() {
-    const char* names = getenv("TESTHOSTS_NAMES");
-    return names && *names ? "hosta" : nullptr;
-}
 
 int quietStatus(const char*) {
     return 0;
@@ -70,57 +49,27 @@ int quietStatus(const char*) {
 
 // The scratch tree: the media (package, ustar archive of the same files, bundle) and targets.
 struct Scratch {
-    std::string root;
+    ScratchDir tmp{"/tmp", "push-bench"};
     std::string media;
     std::string package; // FILE1.PKT
     std::string archive; // the package's ustar archive alone
     bool ready = false;
 
     Scratch() {
-        char templ[] = "/tmp/push-bench.XXXXXX";
-        if (!mkdtemp(templ))
+        if (!tmp.made())
             return;
-        root = templ;
-        chmod(root.c_str(), 0755);
-        media = root + "/media";
+        media = tmp.path() + "/media";
         package = media + "/FILE1.PKT";
-        archive = root + "/same-files.tar";
-        std::string tree = root + "/tree";
+        archive = tmp.path() + "/same-files.tar";
         std::string bundle = media + "/install_bundle/bin/" + kArch;
-        if (!sh("mkdir -p " + q(media + "/CFG") + " " + q(bundle) + " " + q(tree)))
-            return;
-        std::mt19937_64 random(42);
-        std::vector<char> data(kFileBytes);
-        for (int d = 0; d < kDirectories; ++d) {
-            std::string dir = tree + "/d" + std::to_string(d);
-            mkdir(dir.c_str(), 0755);
-            for (int f = 0; f < kFilesPerDirectory; ++f) {
-                for (size_t i = 0; i < kFileBytes; i += 8) {
-                    uint64_t word = random();
-                    for (size_t b = 0; b < 8; ++b)
-                        data[i + b] = static_cast<char>(word >> (8 * b));
-                }
-                std::ofstream(dir + "/f" + std::to_string(f), std::ios::binary)
-                    .write(data.data(), static_cast<std::streamsize>(data.size()));
-            }
-        }
-        ready = sh(q(SVRINST_BINARY_DIR "/tools/fppack") + " -o " + q(package) + " " + q(tree)) &&
-                sh("tail -n +2 " + q(package) + " > " + q(archive)) &&
+        ready = sh("mkdir -p " + q(media + "/CFG") + " " + q(bundle)) &&
+                makeRandomPackage(tmp.path() + "/tree", kTree, package, archive) &&
                 sh("cp " + q(SVRINST_BINARY_DIR "/tools/fpdrive") + " " + q(bundle + "/fpdrive")) &&
-                sh("echo 'package: FILE1' > " + q(media + "/CFG/FILE1.CFG")) &&
-                sh("rm -rf " + q(tree));
-    }
-    ~Scratch() {
-        if (!root.empty())
-            sh("rm -rf " + q(root));
+                sh("echo 'package: FILE1' > " + q(media + "/CFG/FILE1.CFG"));
     }
 
     // A fresh, empty target directory.
-    std::string target(const char* name) const {
-        std::string dir = root + "/" + name;
-        sh("rm -rf " + q(dir) + " && mkdir " + q(dir));
-        return dir;
-    }
+    std::string target(const char* name) const { return tmp.fresh(name); }
 };
 
 Scratch& scratch() {
@@ -157,19 +106,17 @@ InstallOperation pushOp(const std::string& target) {
 
 bool unpacked(const std::string& target) {
     struct stat st;
-    std::string last = target + "/d" + std::to_string(kDirectories - 1) + "/f" +
-                       std::to_string(kFilesPerDirectory - 1);
-    return stat(last.c_str(), &st) == 0 && static_cast<size_t>(st.st_size) == kFileBytes;
+    std::string last = lastRandomFile(target, kTree);
+    return stat(last.c_str(), &st) == 0 && static_cast<size_t>(st.st_size) == kTree.fileBytes;
 }
 
 // The baselines: tar -x of the package's archive from a file.
 std::string localTar(const std::string& dir) {
-    return "cd " + q(dir) + " && tar -xf " + q(scratch().archive);
+    return localTarCommand(dir, scratch().archive);
 }
 
 std::string rshTar(const std::string& dir) {
-    return std::string("rsh -l root ") + remoteHost() + " " + q("cd " + q(dir) + " && tar -x") +
-           " < " + q(scratch().archive);
+    return rshTarCommand(testHostName(), dir, scratch().archive);
 }
 
 // Pushes to one host object for the whole benchmark, so that a remote host gets the engine
@@ -179,7 +126,7 @@ void runPushes(benchmark::State& state, const std::string& host) {
         state.SkipWithError("no scratch media");
         return;
     }
-    setUpRun(str(localName()));
+    setUpRun(stdString(localName()));
     InstallHost* target = new InstallHost(Str(host.c_str()), kArch, "", ACCESS_DEFAULT);
     hostGroups.addHost(target);
     if (target->pushFilePack(pushOp(scratch().target("warm-up"))) != 1)
@@ -213,7 +160,7 @@ void runBaseline(benchmark::State& state,
 }
 
 void BM_PushFilePack_Local(benchmark::State& state) {
-    runPushes(state, str(localName()));
+    runPushes(state, stdString(localName()));
 }
 
 void BM_TarExtract_Local(benchmark::State& state) {
@@ -221,19 +168,13 @@ void BM_TarExtract_Local(benchmark::State& state) {
 }
 
 void BM_PushFilePack_Rsh(benchmark::State& state) {
-    if (!remoteHost()) {
-        state.SkipWithError("no test hosts");
-        return;
-    }
-    runPushes(state, remoteHost());
+    if (!skippedWithoutTestHosts(state))
+        runPushes(state, testHostName());
 }
 
 void BM_RshTarExtract(benchmark::State& state) {
-    if (!remoteHost()) {
-        state.SkipWithError("no test hosts");
-        return;
-    }
-    runBaseline(state, rshTar);
+    if (!skippedWithoutTestHosts(state))
+        runBaseline(state, rshTar);
 }
 
 const int kIterations = 5;
@@ -257,22 +198,12 @@ void printRatios(const RatioReporter& reporter, const char* what, const char* pu
     printf("%s: %.3fx (%.3f s / %.3f s; goal <= %.1fx)\n", what, p / b, p, b, goal);
 }
 
-double seconds(std::chrono::steady_clock::time_point from,
-               std::chrono::steady_clock::time_point to) {
-    return std::chrono::duration<double>(to - from).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Pushes and baseline runs taken in turns, so that the load of a shared machine falls on both
 // alike; prints the ratio of the medians.
 void interleaved(const char* what, const std::string& host,
                  const std::function<std::string(const std::string&)>& baseline, double goal) {
     const int kPairs = 7;
-    setUpRun(str(localName()));
+    setUpRun(stdString(localName()));
     InstallHost* target = new InstallHost(Str(host.c_str()), kArch, "", ACCESS_DEFAULT);
     hostGroups.addHost(target);
     std::vector<double> pushes, plain;
@@ -285,8 +216,8 @@ void interleaved(const char* what, const std::string& host,
         auto t1 = std::chrono::steady_clock::now();
         ok = ok && sh(command) && unpacked(tarDir);
         auto t2 = std::chrono::steady_clock::now();
-        pushes.push_back(seconds(t0, t1));
-        plain.push_back(seconds(t1, t2));
+        pushes.push_back(secondsBetween(t0, t1));
+        plain.push_back(secondsBetween(t1, t2));
     }
     CleanUp();
     installedLocations = Array<InstalledLocation>();
@@ -297,12 +228,6 @@ void interleaved(const char* what, const std::string& host,
     double p = median(pushes), b = median(plain);
     printf("%s, interleaved medians of %d: %.3fx (%.3f s / %.3f s; goal <= %.1fx)\n", what, kPairs,
            p / b, p, b, goal);
-}
-
-void enterTestHosts(int argc, char** argv) {
-    if (getenv("TESTHOSTS_NS") || getuid() != 0 || !testhosts::missingPrerequisites().empty())
-        return;
-    testhosts::rerunInTestHosts(argc, argv);
 }
 
 } // namespace
@@ -316,9 +241,9 @@ int main(int argc, char** argv) {
                 kPushLocal, kTarLocal, 1.2);
     printRatios(reporter, "local media to a test host: pushFilePack against rsh 'tar -x'", kPushRsh,
                 kTarRsh, 1.3);
-    interleaved("local", str(localName()), localTar, 1.2);
-    if (remoteHost())
-        interleaved("remote", remoteHost(), rshTar, 1.3);
+    interleaved("local", stdString(localName()), localTar, 1.2);
+    if (testHostName())
+        interleaved("remote", testHostName(), rshTar, 1.3);
     benchmark::Shutdown();
     return 0;
 }

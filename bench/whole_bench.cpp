@@ -17,6 +17,11 @@
 // default), so that the load of a shared machine falls on both alike; the medians are printed
 // with the load average. Goals: the whole installation within 1 s locally and 1.5 s remotely.
 #include "bench/RatioReporter.h"
+#include "bench/ScratchDir.h"
+#include "bench/ShellCommand.h"
+#include "bench/TarBaseline.h"
+#include "bench/TestHostsBench.h"
+#include "bench/TurnFigures.h"
 #include "install/Args.h"
 #include "install/DebugLog.h"
 #include "install/HostFailure.h"
@@ -25,12 +30,10 @@
 #include "install/InstallType.h"
 #include "install/InstalledLocations.h"
 #include "install/OutsideValues.h"
-#include "install/ShellWord.h"
 #include "install/Status.h"
 #include "server/ServerCheck.h"
 #include "server/ServerInstall.h"
 #include "server/ServerStartup.h"
-#include "tests/install/TestHostsRerun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,7 +47,6 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -58,24 +60,6 @@ enum Step { kStartUp, kIdentification, kScout, kPush, kRegistration, kGoodbye, k
 const char* const kStepNames[kSteps] = {"start-up", "identification", "scout",
                                         "push",     "registration",   "goodbye"};
 
-std::string q(const std::string& word) {
-    Str quoted = shellQuote(Str(word.c_str()));
-    return std::string(quoted.chars(), static_cast<size_t>(quoted.length()));
-}
-
-std::string str(const Str& s) {
-    return std::string(s.chars(), static_cast<size_t>(s.length()));
-}
-
-bool sh(const std::string& command) {
-    return system(command.c_str()) == 0;
-}
-
-const char* remoteHost() {
-    const char* names = getenv("TESTHOSTS_NAMES");
-    return names && *names ? "hosta" : nullptr;
-}
-
 int quietStatus(const char*) {
     return 0;
 }
@@ -87,19 +71,16 @@ bool isFile(const std::string& path) {
 
 // The scratch tree: one tar archive of every sample package's tree, the debug log, targets.
 struct Scratch {
-    std::string root;
+    ScratchDir tmp{"/tmp", "whole-bench"};
     std::string archive;
     std::string log;
     bool ready = false;
 
     Scratch() {
-        char templ[] = "/tmp/whole-bench.XXXXXX";
-        if (!mkdtemp(templ))
+        if (!tmp.made())
             return;
-        root = templ;
-        chmod(root.c_str(), 0755);
-        archive = root + "/sample-trees.tar";
-        log = root + "/debug.log";
+        archive = tmp.path() + "/sample-trees.tar";
+        log = tmp.path() + "/debug.log";
         std::string command = "tar -cf " + q(archive);
         for (int n = 1; n <= kPackages; ++n)
             command +=
@@ -108,17 +89,9 @@ struct Scratch {
         if (!ready)
             fprintf(stderr, "whole_bench: build the project first (the install bundle)\n");
     }
-    ~Scratch() {
-        if (!root.empty())
-            sh("rm -rf " + q(root));
-    }
 
     // A fresh, empty directory.
-    std::string fresh(const std::string& name) const {
-        std::string dir = root + "/" + name;
-        sh("rm -rf " + q(dir) + " && mkdir " + q(dir));
-        return dir;
-    }
+    std::string fresh(const std::string& name) const { return tmp.fresh(name); }
 };
 
 Scratch& scratch() {
@@ -245,8 +218,7 @@ Figures install(const std::string& server, const std::string& root) {
     for (int s = 0; s < kSteps; ++s) {
         auto start = std::chrono::steady_clock::now();
         bool done = steps[s]();
-        f.seconds[s] =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        f.seconds[s] = secondsBetween(start, std::chrono::steady_clock::now());
         f.commands[s] = log.commandsSince();
         if (!done && f.ok) {
             std::ostringstream failures;
@@ -266,12 +238,11 @@ Figures install(const std::string& server, const std::string& root) {
 }
 
 std::string localTar(const std::string& dir) {
-    return "cd " + q(dir) + " && tar -xf " + q(scratch().archive);
+    return localTarCommand(dir, scratch().archive);
 }
 
 std::string rshTar(const std::string& dir) {
-    return std::string("rsh -l root ") + remoteHost() + " " + q("cd " + q(dir) + " && tar -x") +
-           " < " + q(scratch().archive);
+    return rshTarCommand(testHostName(), dir, scratch().archive);
 }
 
 void runInstallations(benchmark::State& state, const std::string& server) {
@@ -314,7 +285,7 @@ void runBaseline(benchmark::State& state,
 }
 
 void BM_WholeInstall_Local(benchmark::State& state) {
-    runInstallations(state, str(localName()));
+    runInstallations(state, stdString(localName()));
 }
 
 void BM_TarExtract_Local(benchmark::State& state) {
@@ -322,37 +293,19 @@ void BM_TarExtract_Local(benchmark::State& state) {
 }
 
 void BM_WholeInstall_Rsh(benchmark::State& state) {
-    if (!remoteHost()) {
-        state.SkipWithError("no test hosts");
-        return;
-    }
-    runInstallations(state, remoteHost());
+    if (!skippedWithoutTestHosts(state))
+        runInstallations(state, testHostName());
 }
 
 void BM_RshTarExtract(benchmark::State& state) {
-    if (!remoteHost()) {
-        state.SkipWithError("no test hosts");
-        return;
-    }
-    runBaseline(state, rshTar);
+    if (!skippedWithoutTestHosts(state))
+        runBaseline(state, rshTar);
 }
 
 BENCHMARK(BM_WholeInstall_Local)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TarExtract_Local)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WholeInstall_Rsh)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RshTarExtract)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
 
 std::string commandText(const std::map<std::string, int>& commands) {
     if (commands.empty())
@@ -391,7 +344,7 @@ void interleaved(const char* what, const std::string& server,
         for (int s = 0; s < kSteps; ++s)
             steps[s].push_back(last.seconds[s]);
         totals.push_back(last.total());
-        plain.push_back(std::chrono::duration<double>(t1 - t0).count());
+        plain.push_back(secondsBetween(t0, t1));
     }
     double total = median(totals), tar = median(plain);
     printf("\n%s, medians of %d interleaved rounds (load average %s):\n", what, rounds,
@@ -405,12 +358,6 @@ void interleaved(const char* what, const std::string& server,
            tar > 0 ? total / tar : 0.0);
 }
 
-void enterTestHosts(int argc, char** argv) {
-    if (getenv("TESTHOSTS_NS") || getuid() != 0 || !testhosts::missingPrerequisites().empty())
-        return;
-    testhosts::rerunInTestHosts(argc, argv);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -420,9 +367,9 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (scratch().ready) {
-        interleaved("local installation", str(localName()), localTar, 1.0);
-        if (remoteHost())
-            interleaved("installation to a test host", remoteHost(), rshTar, 1.5);
+        interleaved("local installation", stdString(localName()), localTar, 1.0);
+        if (testHostName())
+            interleaved("installation to a test host", testHostName(), rshTar, 1.5);
     }
     benchmark::Shutdown();
     return 0;

@@ -1,0 +1,53 @@
+// bench/RandomPackage.h: a file package of random (incompressible) files made with the build's
+// fppack, and the package's own ustar archive (the package without its header line), so that
+// the engine and `tar -x` unpack the very same files. Needs SVRINST_BINARY_DIR.
+#pragma once
+
+#include "bench/ShellCommand.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+/// The shape of the tree: directories d0, d1, ... each with files f0, f1, ... of fileBytes.
+struct RandomTreeShape {
+    int directories;
+    int filesPerDirectory;
+    size_t fileBytes;
+};
+
+/// The path of the last file of shape's tree unpacked into dir: the one written last.
+inline std::string lastRandomFile(const std::string& dir, const RandomTreeShape& shape) {
+    return dir + "/d" + std::to_string(shape.directories - 1) + "/f" +
+           std::to_string(shape.filesPerDirectory - 1);
+}
+
+/// Writes the tree in tree (which must not exist yet; its parent must), packs it into package
+/// and its archive into archive, and removes the tree. The bytes are the same on every call
+/// with the same shape. False when a step failed (fppack not built, for one).
+inline bool makeRandomPackage(const std::string& tree, const RandomTreeShape& shape,
+                              const std::string& package, const std::string& archive) {
+    if (mkdir(tree.c_str(), 0755) != 0)
+        return false;
+    std::mt19937_64 random(42);
+    std::vector<char> data(shape.fileBytes);
+    for (int d = 0; d < shape.directories; ++d) {
+        std::string dir = tree + "/d" + std::to_string(d);
+        mkdir(dir.c_str(), 0755);
+        for (int f = 0; f < shape.filesPerDirectory; ++f) {
+            for (size_t i = 0; i < data.size(); i += 8) {
+                uint64_t word = random();
+                for (size_t b = 0; b < 8 && i + b < data.size(); ++b)
+                    data[i + b] = static_cast<char>(word >> (8 * b));
+            }
+            std::ofstream(dir + "/f" + std::to_string(f), std::ios::binary)
+                .write(data.data(), static_cast<std::streamsize>(data.size()));
+        }
+    }
+    return sh(q(SVRINST_BINARY_DIR "/tools/fppack") + " -o " + q(package) + " " + q(tree)) &&
+           sh("tail -n +2 " + q(package) + " > " + q(archive)) && sh("rm -rf " + q(tree));
+}

@@ -1,0 +1,34 @@
+// bench/TurnFigures.h: the figures of benchmarks that take their measured runs and their
+// baseline runs in turns, so that the load of a shared machine falls on both alike: the
+// seconds one run took, the median of a round's seconds, and the load average to print beside
+// them.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+/// Seconds from from to to (negative when to is earlier).
+inline double secondsBetween(std::chrono::steady_clock::time_point from,
+                             std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+/// The middle value of values (the upper middle of an even count); 0 when values is empty.
+inline double median(std::vector<double> values) {
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+/// The load averages over 1, 5 and 15 minutes as /proc/loadavg gives them ("0.52 0.61 0.70");
+/// "  " when it cannot be read.
+inline std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
