@@ -77,14 +77,9 @@ char** BuildUpArgs(int argc, char** argv, int* count) {
             }
             break;
         case 'c': {
-            Str refusal;
-            Str media = absoluteMediaArgument(optarg, refusal);
-            if (media.empty() && !refusal.empty()) {
-                dbFile << refusal << std::endl;
-                std::fprintf(stderr, "%s\n", refusal.chars());
-            } else {
+            Str media;
+            if (!mediaArgumentRefused(optarg, media))
                 argInfo.media.reset(media, PHASE_NONE);
-            }
             break;
         }
         case 'i': {

@@ -1,8 +1,10 @@
 // install/MediaArgument.cpp: the media argument made absolute, or refused.
 #include "install/MediaArgument.h"
 
+#include "install/DebugLog.h"
 #include "install/HostIdentity.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -42,4 +44,14 @@ Str absoluteMediaArgument(const char* text, Str& refusal) {
     refusal = Str("Error: the media path `") + path + "' on " + host +
               " is relative; give its full path on that host (" + host + ":/...).";
     return Str();
+}
+
+bool mediaArgumentRefused(const char* text, Str& media) {
+    Str refusal;
+    media = absoluteMediaArgument(text, refusal);
+    if (!media.empty() || refusal.empty())
+        return false;
+    dbFile << refusal << std::endl;
+    std::fprintf(stderr, "%s\n", refusal.chars());
+    return true;
 }

@@ -15,3 +15,7 @@
 /// absolute when the host is this machine. Returns "" and sets refusal (one line, no line end)
 /// when the path is relative on another host; refusal is left alone otherwise.
 Str absoluteMediaArgument(const char* text, Str& refusal);
+
+/// absoluteMediaArgument for -c on a command line: sets media and returns false, or, when the
+/// path is refused, writes the refusal to the debug log and standard error and returns true.
+bool mediaArgumentRefused(const char* text, Str& media);

@@ -147,13 +147,9 @@ int zevGetArgs(int argc, char** argv) {
             argInfo.config.define("generic", "ZEV_NAME", optarg);
             break;
         case 'c': {
-            Str refusal;
-            Str media = absoluteMediaArgument(optarg, refusal);
-            if (media.empty() && !refusal.empty()) {
-                dbFile << refusal << std::endl;
-                std::fprintf(stderr, "%s\n", refusal.chars());
+            Str media;
+            if (mediaArgumentRefused(optarg, media))
                 serverCliUsage();
-            }
             argInfo.media.reset(media, PHASE_NONE);
             break;
         }
