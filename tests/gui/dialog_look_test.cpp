@@ -5,6 +5,7 @@
 // driver's check step is a stand-in that returns the plan a test sets.
 #include "XvfbDisplay.h" // first: GoogleTest ahead of the X headers
 #include "gui/DialogWindows.h"
+#include "gui/ToolkitPump.h"
 
 #include "install/Status.h"
 #include "server/ServerInstall.h"
@@ -57,16 +58,16 @@ const std::string kLongLabel =
     "Directory that holds the shared libraries every client and the server loads at start-up";
 
 const std::vector<std::string> kItems = {
-    "-Gname:Host name:vm:",       "-GIP:Installation password:hidden-default:1",
-    "-Gkind:Kind:x,y,z:2",        "-LBIN:Binaries:/opt/k/bin:",
+    "-Gname:Host name:vm:",        "-GIP:Installation password:hidden-default:1",
+    "-Gkind:Kind:x,y,z:2",         "-LBIN:Binaries:/opt/k/bin:",
     "-LLIB:Libraries:/opt/k/lib:", "-LDB:Database:/db/a,/db/b:0:",
     "-Sopt:Start it:1:1",
 };
 
 const std::vector<std::string> kLongLabelItems = {
-    "-Gname:" + kLongLabel + ":vm:",         "-GIP:Installation password::1",
-    "-Gkind:" + kLongLabel + ":x,y,z:2",     "-LBIN:" + kLongLabel + ":/opt/k/bin:",
-    "-LDB:Database:/db/a,/db/b:0:",          "-Sopt:" + kLongLabel + ":1:1",
+    "-Gname:" + kLongLabel + ":vm:",     "-GIP:Installation password::1",
+    "-Gkind:" + kLongLabel + ":x,y,z:2", "-LBIN:" + kLongLabel + ":/opt/k/bin:",
+    "-LDB:Database:/db/a,/db/b:0:",      "-Sopt:" + kLongLabel + ":1:1",
 };
 
 bool viewable(Widget w) {
@@ -201,30 +202,10 @@ protected:
 
     // Runs the toolkit as its main loop would until done() holds.
     static bool pumpUntil(const std::function<bool()>& done, int seconds = 120) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            bool fired = false;
-            XtIntervalId guard = XtAppAddTimeOut(
-                app_context, 20, [](XtPointer f, XtIntervalId*) { *static_cast<bool*>(f) = true; },
-                &fired);
-            XtAppProcessEvent(app_context, XtIMAll);
-            if (!fired)
-                XtRemoveTimeOut(guard);
-        }
-        return true;
+        return toolkitpump::until(app_context, done, seconds);
     }
 
-    static void settle() {
-        for (int i = 0; i < 50; ++i) {
-            XSync(connection, False);
-            if (!XtAppPending(app_context))
-                return;
-            while (XtAppPending(app_context))
-                XtAppProcessEvent(app_context, XtIMAll);
-        }
-    }
+    static void settle() { toolkitpump::settle(app_context, connection); }
 
     // Clicks the middle of a widget or gadget with real input.
     void click(Widget w) {
@@ -376,8 +357,7 @@ TEST_F(DialogLookTest, AnIndependentToggleShowsACheckMarkWhenSet) {
         return;
     Widget toggle = start_options.options[0].toggle;
     unsigned char indicatorOn = 0, indicatorType = 0;
-    XtVaGetValues(toggle, XmNindicatorOn, &indicatorOn, XmNindicatorType, &indicatorType,
-                  nullptr);
+    XtVaGetValues(toggle, XmNindicatorOn, &indicatorOn, XmNindicatorType, &indicatorType, nullptr);
     EXPECT_EQ(indicatorOn, XmINDICATOR_CHECK_BOX);
     EXPECT_EQ(indicatorType, XmN_OF_MANY);
 

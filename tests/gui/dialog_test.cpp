@@ -3,6 +3,7 @@
 // hands them: the whole installation with the real steps is whole_install_test.cpp.
 #include "XvfbDisplay.h" // first: GoogleTest ahead of the X headers
 #include "gui/DialogWindows.h"
+#include "gui/ToolkitPump.h"
 
 #include "install/Status.h"
 #include "server/ServerInstall.h"
@@ -41,12 +42,12 @@ std::vector<std::vector<std::string>> checks; // the vectors handed to the check
 bool lastVectorEndsWithNull = false;
 int doits = 0;
 int goodbyes = 0;
-int statusLines = 0;           // status lines the do step sends
-bool holdDoStep = false;       // the do step sends "." until released
+int statusLines = 0;                  // status lines the do step sends
+bool holdDoStep = false;              // the do step sends "." until released
 std::vector<std::string> doStepLines; // further status lines the do step sends, in order
-bool doStepFails = false;      // the do step ends "Completed with errors."
-bool checkFails = false;       // the check filed failures and planned nothing
-bool keepPasswords = true;     // false: the recorded vectors hold no password values
+bool doStepFails = false;             // the do step ends "Completed with errors."
+bool checkFails = false;              // the check filed failures and planned nothing
+bool keepPasswords = true;            // false: the recorded vectors hold no password values
 } // namespace stand_in
 
 int gui_zev_install_check(int argc, char** argv, char** text) {
@@ -87,10 +88,10 @@ void gui_zev_goodbye() {
 namespace {
 
 const std::vector<std::string> kItems = {
-    "-Gname:Host name:vm:",       "-GIP:Installation password:hidden-default:1",
-    "-Gkind:Kind:x,y,z:2",        "-LBIN:Binaries:/opt/k/bin:",
+    "-Gname:Host name:vm:",        "-GIP:Installation password:hidden-default:1",
+    "-Gkind:Kind:x,y,z:2",         "-LBIN:Binaries:/opt/k/bin:",
     "-LLIB:Libraries:/opt/k/lib:", "-LDB:Database:/db/a,/db/b:0:",
-    "-Sopt:Start it:1:1",         "-Sfixed:Fixed:1:0",
+    "-Sopt:Start it:1:1",          "-Sfixed:Fixed:1:0",
 };
 
 std::string slurp(const std::string& path) {
@@ -110,8 +111,8 @@ std::string textOf(XmString string) {
     XtSetArg(args[3], XmNsubstitute, separator);
     XmParseMapping lineBreak = XmParseMappingCreate(args, 4);
     XmStringFree(separator);
-    char* text = static_cast<char*>(XmStringUnparse(string, nullptr, XmCHARSET_TEXT,
-                                                    XmCHARSET_TEXT, &lineBreak, 1, XmOUTPUT_ALL));
+    char* text = static_cast<char*>(XmStringUnparse(string, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT,
+                                                    &lineBreak, 1, XmOUTPUT_ALL));
     XmParseMappingFree(lineBreak);
     std::string out = text ? text : "";
     XtFree(text);
@@ -215,31 +216,11 @@ protected:
 
     // Runs the toolkit as its main loop would (work procedures included) until done() holds.
     static bool pumpUntil(const std::function<bool()>& done, int seconds = 120) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            bool fired = false;
-            XtIntervalId guard = XtAppAddTimeOut(
-                app_context, 20, [](XtPointer f, XtIntervalId*) { *static_cast<bool*>(f) = true; },
-                &fired);
-            XtAppProcessEvent(app_context, XtIMAll);
-            if (!fired)
-                XtRemoveTimeOut(guard);
-        }
-        return true;
+        return toolkitpump::until(app_context, done, seconds);
     }
 
     // Everything the server has sent so far is processed.
-    static void settle() {
-        for (int i = 0; i < 50; ++i) {
-            XSync(connection, False);
-            if (!XtAppPending(app_context))
-                return;
-            while (XtAppPending(app_context))
-                XtAppProcessEvent(app_context, XtIMAll);
-        }
-    }
+    static void settle() { toolkitpump::settle(app_context, connection); }
 
     // Clicks the middle of a widget or gadget.
     void click(Widget w) {
@@ -403,9 +384,14 @@ TEST_F(DialogTest, TheTwoWindowsAsBuilt) {
     };
     for (const Panel& p : {Panel{mainPanel(),
                                  {"Install & Close", "Install", "Reset", "Cancel", "Help..."},
-                                 "Install & Close", main_title, "Install Kestal Server"},
-                           Panel{optionsPanel(), {"Set", "Cancel", "Help..."}, "Set",
-                                 options_title, "Install Kestal Server: Options"}}) {
+                                 "Install & Close",
+                                 main_title,
+                                 "Install Kestal Server"},
+                           Panel{optionsPanel(),
+                                 {"Set", "Cancel", "Help..."},
+                                 "Set",
+                                 options_title,
+                                 "Install Kestal Server: Options"}}) {
         SCOPED_TRACE(p.header);
         std::vector<std::string> buttons;
         for (Widget child : childrenOf(p.panel)) {
@@ -531,8 +517,8 @@ TEST_F(DialogTest, ChangedFieldsGoToTheCheckAndResetRestoresThem) {
     installAndConfirm();
     EXPECT_EQ(lastVector(),
               (std::vector<std::string>{"Kestal KAP Server Install", "name=vm", "IP=pw", "kind=z",
-                                        "BIN=/srv/bin", "LIB=/opt/k/lib", "DB=/db/b",
-                                        "opt=FALSE", "fixed=TRUE"}));
+                                        "BIN=/srv/bin", "LIB=/opt/k/lib", "DB=/db/b", "opt=FALSE",
+                                        "fixed=TRUE"}));
     EXPECT_TRUE(stand_in::lastVectorEndsWithNull);
     click(XmMessageBoxGetChild(confirm_dialog, XmDIALOG_CANCEL_BUTTON));
     ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
@@ -546,9 +532,9 @@ TEST_F(DialogTest, ChangedFieldsGoToTheCheckAndResetRestoresThem) {
     EXPECT_TRUE(XmToggleButtonGetState(start_options.options[0].toggle));
     installAndConfirm();
     EXPECT_EQ(lastVector(),
-              (std::vector<std::string>{"Kestal KAP Server Install", "name=vm",
-                                        "IP=hidden-default", "kind=z", "BIN=/opt/k/bin",
-                                        "LIB=/opt/k/lib", "DB=/db/a", "opt=TRUE", "fixed=TRUE"}));
+              (std::vector<std::string>{"Kestal KAP Server Install", "name=vm", "IP=hidden-default",
+                                        "kind=z", "BIN=/opt/k/bin", "LIB=/opt/k/lib", "DB=/db/a",
+                                        "opt=TRUE", "fixed=TRUE"}));
 }
 
 TEST_F(DialogTest, ConfirmationCancelledByButtonOrWindowManager) {
@@ -560,7 +546,8 @@ TEST_F(DialogTest, ConfirmationCancelledByButtonOrWindowManager) {
     };
     int attempts = 0;
     for (const Way& way : {
-             Way{"Cancel", [&](Widget c) { click(XmMessageBoxGetChild(c, XmDIALOG_CANCEL_BUTTON)); }},
+             Way{"Cancel",
+                 [&](Widget c) { click(XmMessageBoxGetChild(c, XmDIALOG_CANCEL_BUTTON)); }},
              Way{"window manager",
                  [&](Widget c) { dialogwin::closeByWindowManager(x, XtWindow(XtParent(c))); }},
          }) {
@@ -707,8 +694,8 @@ TEST_F(DialogTest, OptionsCancelRestoresTheValuesItWasOpenedWith) {
     };
     struct Round {
         const char* button;
-        const char* path; // typed
-        int choice;       // chosen
+        const char* path;              // typed
+        int choice;                    // chosen
         std::vector<std::string> sent; // BIN, DB and opt as Install sends them afterwards
     };
     const Round rounds[] = {
@@ -731,8 +718,7 @@ TEST_F(DialogTest, OptionsCancelRestoresTheValuesItWasOpenedWith) {
         Widget history = nullptr;
         XtVaGetValues(database->option_menu, XmNmenuHistory, &history, nullptr);
         EXPECT_EQ(XtName(history), shownDb);
-        EXPECT_EQ(XmToggleButtonGetState(start.toggle) ? "opt=TRUE" : "opt=FALSE",
-                  round.sent[2]);
+        EXPECT_EQ(XmToggleButtonGetState(start.toggle) ? "opt=TRUE" : "opt=FALSE", round.sent[2]);
 
         click(XmMessageBoxGetChild(installAndConfirm(), XmDIALOG_CANCEL_BUTTON));
         ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
@@ -754,9 +740,11 @@ TEST_F(DialogTest, AFailedEmptyPlanCannotBeContinued) {
         int doits; // after Return
     };
     const Case cases[] = {
-        {false, "Unless you cancel, the following operations will be executed:\nplan", XmDIALOG_OK_BUTTON, 1},
-        {true, "Missing ZEV host argument.\n\nUnless you cancel, the following operations will be "
-               "executed:\n",
+        {false, "Unless you cancel, the following operations will be executed:\nplan",
+         XmDIALOG_OK_BUTTON, 1},
+        {true,
+         "Missing ZEV host argument.\n\nUnless you cancel, the following operations will be "
+         "executed:\n",
          XmDIALOG_CANCEL_BUTTON, 0},
     };
     for (const Case& c : cases) {
@@ -848,7 +836,9 @@ TEST_F(DialogTest, ProgressDotsEndBeforeTheNextText) {
         {"output after dots",
          {"Unpacking FILE1.PKT in /opt/k/bin ", ".", ".", "bin/\nbin/kestal-info\n"},
          "Unpacking FILE1.PKT in /opt/k/bin ..\nbin/\nbin/kestal-info\n\nCompleted."},
-        {"a line end after dots", {"Unpacking ", ".", "\nbin/\n"}, "Unpacking .\nbin/\n\nCompleted."},
+        {"a line end after dots",
+         {"Unpacking ", ".", "\nbin/\n"},
+         "Unpacking .\nbin/\n\nCompleted."},
         {"no dots", {"Unpacking ", "bin/\n"}, "Unpacking bin/\n\nCompleted."},
         {"dots at the end", {"Unpacking ", ".", "."}, "Unpacking ..\nCompleted."},
     };
@@ -895,8 +885,8 @@ bool inMemory(const char* needle) {
         if (perms[0] != 'r' || perms[3] != 'p' || to - from > (1ul << 30) ||
             line.find("[v") != std::string::npos)
             continue;
-        if (foundIn(reinterpret_cast<const char*>(from), reinterpret_cast<const char*>(to),
-                    needle, length))
+        if (foundIn(reinterpret_cast<const char*>(from), reinterpret_cast<const char*>(to), needle,
+                    length))
             return true;
     }
     return false;

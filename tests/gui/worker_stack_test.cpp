@@ -4,6 +4,7 @@
 // factor, so only a plain build's figure (printed) says how much room the program has.
 #include "XvfbDisplay.h" // first: GoogleTest ahead of the X headers
 
+#include "gui/ToolkitPump.h"
 #include "install/Status.h"
 #include "server/ServerStartup.h"
 #include "server/gui/DialogItems.h"
@@ -31,19 +32,7 @@ const std::string kSample = std::string(SVRINST_BINARY_DIR) + "/media/sample";
 constexpr long kProgramStackSize = 65536;
 
 bool pumpUntil(const std::function<bool()>& done, int seconds = 300) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        bool fired = false;
-        XtIntervalId guard = XtAppAddTimeOut(
-            app_context, 20, [](XtPointer f, XtIntervalId*) { *static_cast<bool*>(f) = true; },
-            &fired);
-        XtAppProcessEvent(app_context, XtIMAll);
-        if (!fired)
-            XtRemoveTimeOut(guard);
-    }
-    return true;
+    return toolkitpump::until(app_context, done, seconds);
 }
 
 TEST(WorkerStackTest, AWholeInstallationLeavesAQuarterOfTheStackFree) {
@@ -72,9 +61,15 @@ TEST(WorkerStackTest, AWholeInstallationLeavesAQuarterOfTheStackFree) {
     initialiseRuntime();
     // The seed file's values are replaced by the install types' locations, which the command
     // line sets.
-    std::vector<std::string> args = {"svrinst_gui", "-Z", kSource + "/config/linux.cfg",
-                                     "-Z", kSample + "/KRX.cfg", "-c", kSample,
-                                     "-A", root + "/items"};
+    std::vector<std::string> args = {"svrinst_gui",
+                                     "-Z",
+                                     kSource + "/config/linux.cfg",
+                                     "-Z",
+                                     kSample + "/KRX.cfg",
+                                     "-c",
+                                     kSample,
+                                     "-A",
+                                     root + "/items"};
     for (const char* type : {"BIN", "LIB", "ZEVDB", "MAN", "APPD", "CAT"})
         args.push_back(std::string(type) + "=" + root + "/" + type);
     std::vector<char*> argv;
