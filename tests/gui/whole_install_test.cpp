@@ -245,7 +245,7 @@ TEST(DialogInstallTest, InstallAndCloseEndsTheProgramAtTheStatusDialogsOk) {
 // here while the options dialog is still up.
 TEST(DialogInstallTest, ClosingTheMainWindowEndsTheProgram) {
     REQUIRE_ROOT_AND_X();
-    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSource + "/media/sample"});
+    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample});
     Display* d = run.display;
     ASSERT_TRUE(waitFor([&] { return optionsWindow(d) || run.ended(); })) << run.err();
     ASSERT_FALSE(run.ended()) << run.err();
@@ -257,7 +257,7 @@ TEST(DialogInstallTest, ClosingTheMainWindowEndsTheProgram) {
 // After "Install & Close", a run that ended with errors makes the exit status 1.
 TEST(DialogInstallTest, InstallAndCloseAfterErrorsExitsWithStatus1) {
     REQUIRE_ROOT_AND_X();
-    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSource + "/media/sample"});
+    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample});
     Display* d = run.display;
     ASSERT_TRUE(waitFor([&] { return optionsWindow(d) || run.ended(); })) << run.err();
     ASSERT_FALSE(run.ended()) << run.err();
@@ -278,6 +278,8 @@ TEST(DialogInstallTest, InstallAndCloseAfterErrorsExitsWithStatus1) {
         << run.err();
     std::string lines = transcript(run);
     EXPECT_NE(lines.find("\nCompleted with errors."), std::string::npos) << lines;
+    // The blocked location is the one failure: the engine was there for every other push.
+    EXPECT_EQ(lines.find("missing or not executable"), std::string::npos) << lines;
     keys(run.displayName, "KP_Enter"); // the status dialog's OK
     ASSERT_TRUE(waitFor([&] { return run.ended(); }));
     EXPECT_EQ(run.status(), 1) << run.err();
@@ -288,7 +290,7 @@ TEST(DialogInstallTest, InstallAndCloseAfterErrorsExitsWithStatus1) {
 // removes its claim file, and the program ends later, from Cancel.
 TEST(DialogInstallTest, OkWhileAConfirmationWaitsOnlyClosesTheStatusDialog) {
     REQUIRE_ROOT_AND_X();
-    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSource + "/media/sample"});
+    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample});
     Display* d = run.display;
     ASSERT_TRUE(waitFor([&] { return optionsWindow(d) || run.ended(); })) << run.err();
     ASSERT_FALSE(run.ended()) << run.err();
@@ -331,7 +333,7 @@ TEST(DialogInstallTest, OkWhileAConfirmationWaitsOnlyClosesTheStatusDialog) {
 // cannot be continued, and Return cancels it.
 TEST(DialogInstallTest, WithoutAServerNameThePlanCannotBeContinued) {
     REQUIRE_ROOT_AND_X();
-    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSource + "/media/sample"});
+    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample});
     Display* d = run.display;
     ASSERT_TRUE(waitFor([&] { return optionsWindow(d) || run.ended(); })) << run.err();
     ASSERT_FALSE(run.ended()) << run.err();
