@@ -70,8 +70,8 @@ public:
         script += "mount -t tmpfs tmpfs /usr/local || exit 99\n"
                   "mount -t tmpfs tmpfs /var/spool || exit 99\n";
         script += command + " >" + results_ + "/out 2>" + results_ + "/err </dev/null &\n" +
-                  "echo $! >" + results_ + "/pid.tmp && mv " + results_ + "/pid.tmp " +
-                  results_ + "/pid\nwait $!\necho $? >" + results_ + "/status\n";
+                  "echo $! >" + results_ + "/pid.tmp && mv " + results_ + "/pid.tmp " + results_ +
+                  "/pid\nwait $!\necho $? >" + results_ + "/status\n";
         const std::string& name = xvfb::XvfbDisplay::shared().name();
         child_.reset(new xvfb::ChildProcess(
             name, {"unshare", "-m", "--propagation", "private", "sh", "-c", script}));
@@ -111,7 +111,7 @@ private:
     do {                                                                                           \
         if (geteuid() != 0) {                                                                      \
             if (inCI())                                                                            \
-                FAIL() << "whole installations need root (a private mount namespace) in CI";      \
+                FAIL() << "whole installations need root (a private mount namespace) in CI";       \
             GTEST_SKIP() << "needs root for a private mount namespace";                            \
         }                                                                                          \
         SVRINST_REQUIRE_X(true);                                                                   \
@@ -183,8 +183,7 @@ TEST(DialogInstallTest, InstallThroughTheDialogThenAgainThenCancel) {
     ASSERT_TRUE(waitFor([&] {
         return run.debugLog().find("leaving zev gui doit.") != std::string::npos &&
                run.debugLog().find("Exiting goodbye") != std::string::npos;
-    }))
-        << run.err();
+    })) << run.err();
     std::string lines = transcript(run);
     xvfb::saveTestScreenshot(d, messageWindow(d), "transcript");
     ASSERT_GE(lines.size(), 11u) << lines;
@@ -193,7 +192,7 @@ TEST(DialogInstallTest, InstallThroughTheDialogThenAgainThenCancel) {
     EXPECT_TRUE(exists(run.inside("/tmp/inst/bin/.installed/KRX_BIN")));
     EXPECT_TRUE(exists(run.inside("/usr/local/kestal/lib/lib/libkestal.txt")));
     EXPECT_TRUE(exists(run.inside("/tmp/kestal/db/db/region.tmpl"))); // the default choice
-    keys(run.displayName, "KP_Enter"); // the status dialog's OK
+    keys(run.displayName, "KP_Enter");                                // the status dialog's OK
     ASSERT_TRUE(waitFor([&] { return messageWindow(d) == 0; }));
 
     // A second Install finds everything in place.
@@ -231,8 +230,7 @@ TEST(DialogInstallTest, InstallAndCloseEndsTheProgramAtTheStatusDialogsOk) {
     ASSERT_TRUE(waitFor([&] {
         return run.debugLog().find("Exiting goodbye", run.debugLog().find("leaving zev gui")) !=
                std::string::npos;
-    }))
-        << run.err();
+    })) << run.err();
     std::string lines = transcript(run);
     EXPECT_NE(lines.find("\nCompleted"), std::string::npos) << lines;
     EXPECT_FALSE(run.ended());
@@ -274,8 +272,7 @@ TEST(DialogInstallTest, InstallAndCloseAfterErrorsExitsWithStatus1) {
     ASSERT_TRUE(waitFor([&] {
         std::string log = run.debugLog();
         return log.find("Exiting goodbye", log.find("leaving zev gui doit.")) != std::string::npos;
-    }))
-        << run.err();
+    })) << run.err();
     std::string lines = transcript(run);
     EXPECT_NE(lines.find("\nCompleted with errors."), std::string::npos) << lines;
     // The blocked location is the one failure: the engine was there for every other push.
@@ -302,8 +299,7 @@ TEST(DialogInstallTest, OkWhileAConfirmationWaitsOnlyClosesTheStatusDialog) {
     ASSERT_TRUE(waitFor([&] {
         std::string log = run.debugLog();
         return log.find("Exiting goodbye", log.find("leaving zev gui doit.")) != std::string::npos;
-    }))
-        << run.err();
+    })) << run.err();
     Window finished = topLevel(d, "Status_popup");
     ASSERT_NE(finished, 0u);
     moveWindow(run, finished, 500, 420);
