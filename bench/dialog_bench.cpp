@@ -180,9 +180,16 @@ int main() {
     }
     openDebugLogAt((root + "/log").c_str());
     initialiseRuntime();
-    std::vector<std::string> args = {"svrinst_gui", "-Z", kSource + "/config/linux.cfg",
-                                     "-Z", root + "/media/KRX.cfg", "-c", root + "/media",
-                                     "-A", root + "/items", "ZEVDB=" + root + "/zevdb"};
+    std::vector<std::string> args = {"svrinst_gui",
+                                     "-Z",
+                                     kSource + "/config/linux.cfg",
+                                     "-Z",
+                                     root + "/media/KRX.cfg",
+                                     "-c",
+                                     root + "/media",
+                                     "-A",
+                                     root + "/items",
+                                     "ZEVDB=" + root + "/zevdb"};
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());

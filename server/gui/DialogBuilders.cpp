@@ -21,8 +21,7 @@ XmString cached_string = nullptr;
 XmString string_setup(const char* text) {
     if (cached_string)
         XmStringFree(cached_string);
-    cached_string =
-        XmStringCreateLtoR(const_cast<char*>(text ? text : ""), XmFONTLIST_DEFAULT_TAG);
+    cached_string = XmStringCreateLtoR(const_cast<char*>(text ? text : ""), XmFONTLIST_DEFAULT_TAG);
     return cached_string;
 }
 
@@ -36,11 +35,10 @@ Widget make_label_group(Widget parent, Widget left, Widget* label, const char* t
         form = XtVaCreateWidget("Form", xmFormWidgetClass, parent, XmNfractionBase, 100,
                                 XmNleftAttachment, XmATTACH_FORM, nullptr);
     // A wrapped label's lines all start at the left, as the single-line labels do.
-    *label = XtVaCreateWidget("Label", xmLabelWidgetClass, form, XmNlabelString,
-                              string_setup(fitted_label(text).c_str()), XmNalignment,
-                              XmALIGNMENT_BEGINNING, XmNleftAttachment, XmATTACH_FORM,
-                              XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM,
-                              nullptr);
+    *label = XtVaCreateWidget(
+        "Label", xmLabelWidgetClass, form, XmNlabelString, string_setup(fitted_label(text).c_str()),
+        XmNalignment, XmALIGNMENT_BEGINNING, XmNleftAttachment, XmATTACH_FORM, XmNtopAttachment,
+        XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, nullptr);
     return form;
 }
 
@@ -57,10 +55,9 @@ Widget make_text(Widget parent, int position, int columns, int hidden, const cha
     Widget text;
     if (hidden == 1) {
         columns = static_cast<int>(columns * 0.91);
-        text = XtVaCreateManagedWidget("EncryptedText", invisWidgetClass, parent,
-                                       XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition,
-                                       position, XmNcolumns, columns, XmNresizable, False,
-                                       nullptr);
+        text = XtVaCreateManagedWidget("EncryptedText", invisWidgetClass, parent, XmNleftAttachment,
+                                       XmATTACH_POSITION, XmNleftPosition, position, XmNcolumns,
+                                       columns, XmNresizable, False, nullptr);
     } else {
         text = XtVaCreateWidget("Text", xmTextFieldWidgetClass, parent, XmNleftAttachment,
                                 XmATTACH_POSITION, XmNleftPosition, position, XmNcolumns,
@@ -249,10 +246,10 @@ Widget make_plan_text(Widget dialog, const char* text) {
     for (;;) {
         XtWidgetGeometry preferred{};
         XtQueryGeometry(plan, nullptr, &preferred);
-        bool tooWide = preferred.width > WidthOfScreen(screen) - kPlanScreenMarginWidth &&
-                       columns > 10;
-        bool tooHigh = preferred.height > HeightOfScreen(screen) - kPlanScreenMarginHeight &&
-                       rows > 1;
+        bool tooWide =
+            preferred.width > WidthOfScreen(screen) - kPlanScreenMarginWidth && columns > 10;
+        bool tooHigh =
+            preferred.height > HeightOfScreen(screen) - kPlanScreenMarginHeight && rows > 1;
         if (!tooWide && !tooHigh)
             break;
         if (tooWide)

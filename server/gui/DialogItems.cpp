@@ -85,8 +85,8 @@ void split_choices(const char* value, ChoiceField* choice) {
             break;
         piece = comma + 1;
     }
-    choice->buttons = static_cast<Widget*>(
-        frameGrow(choice->buttons, sizeof(Widget) * static_cast<std::size_t>(choice->choice_count)));
+    choice->buttons = static_cast<Widget*>(frameGrow(
+        choice->buttons, sizeof(Widget) * static_cast<std::size_t>(choice->choice_count)));
 }
 
 void read_field_spec(const char* text, FieldList* list) {

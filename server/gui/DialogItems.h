@@ -51,7 +51,7 @@ struct FieldList {
 
 struct ToggleOption {
     char* name;
-    char* label; // no colon added
+    char* label;       // no colon added
     int sensitive;     // 0: created insensitive
     int default_state; // 1: set at start and after Reset
     int current_state; // 1: set now, else 0
@@ -140,15 +140,15 @@ void reset_grouped_fields(int count, FieldEntry* entries);
 void reset_radio_array(int count, ToggleOption* options);
 
 // Callbacks (client data as noted).
-void install_cb(Widget, XtPointer, XtPointer);       // "Install": do_install
-void install_close_cb(Widget, XtPointer, XtPointer); // "Install & Close": flag, then do_install
-void cancel_cb(Widget, XtPointer, XtPointer);        // main dialog's "Cancel": the program ends
-void reset_cb(Widget, XtPointer, XtPointer);         // "Reset": every field to its default
-void install_options_cb(Widget, XtPointer, XtPointer); // pops up the options dialog
-void options_set_cb(Widget, XtPointer, XtPointer);     // pops it down, main window sensitive
-void options_cancel_cb(Widget, XtPointer, XtPointer);  // values as opened, then as "Set"
-void options_popdown_cb(Widget, XtPointer, XtPointer); // main window sensitive
-void general_choice_cb(Widget, XtPointer, XtPointer);  // client data: the choice's index
+void install_cb(Widget, XtPointer, XtPointer);          // "Install": do_install
+void install_close_cb(Widget, XtPointer, XtPointer);    // "Install & Close": flag, then do_install
+void cancel_cb(Widget, XtPointer, XtPointer);           // main dialog's "Cancel": the program ends
+void reset_cb(Widget, XtPointer, XtPointer);            // "Reset": every field to its default
+void install_options_cb(Widget, XtPointer, XtPointer);  // pops up the options dialog
+void options_set_cb(Widget, XtPointer, XtPointer);      // pops it down, main window sensitive
+void options_cancel_cb(Widget, XtPointer, XtPointer);   // values as opened, then as "Set"
+void options_popdown_cb(Widget, XtPointer, XtPointer);  // main window sensitive
+void general_choice_cb(Widget, XtPointer, XtPointer);   // client data: the choice's index
 void locations_choice_cb(Widget, XtPointer, XtPointer); // client data: the choice's index
 void start_option_cb(Widget, XtPointer, XtPointer);     // client data: the option's index
 void install_gui_die();

@@ -94,10 +94,10 @@ DialogFrame makeDialogFrame(Widget shell, const char* windowTitle) {
     XmStringFree(title);
     frame.outer = XtVaCreateManagedWidget("OuterGroup", xmFormWidgetClass, frame.panel, nullptr);
     XtVaCreateManagedWidget("Sep", xmSeparatorWidgetClass, frame.panel, nullptr);
-    frame.insert = XtVaCreateWidget("InsertGroup", xmFormWidgetClass, frame.outer, XmNtopAttachment,
-                                    XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
-                                    XmNleftOffset, 10, XmNrightAttachment, XmATTACH_FORM,
-                                    XmNrightOffset, 10, nullptr);
+    frame.insert =
+        XtVaCreateWidget("InsertGroup", xmFormWidgetClass, frame.outer, XmNtopAttachment,
+                         XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 10,
+                         XmNrightAttachment, XmATTACH_FORM, XmNrightOffset, 10, nullptr);
     return frame;
 }
 
@@ -128,8 +128,7 @@ void pick_off_X_args(int* argc, char** argv) {
     // The window manager's close is answered by main_window_close_cb (build_server_dialogs).
     Arg args[1];
     XtSetArg(args[0], XmNdeleteResponse, XmDO_NOTHING);
-    top = XtOpenApplication(&app_context, "Install", toolkitOptions,
-                            XtNumber(toolkitOptions), argc,
+    top = XtOpenApplication(&app_context, "Install", toolkitOptions, XtNumber(toolkitOptions), argc,
                             view, fallbackResources, applicationShellWidgetClass, args, 1);
     if (!top)
         std::exit(0);
@@ -137,16 +136,16 @@ void pick_off_X_args(int* argc, char** argv) {
 }
 
 Widget top_stuff(Widget parent, const char* title) {
-    Widget frame = XtVaCreateManagedWidget(
-        "frame", xmFrameWidgetClass, parent, XmNtopAttachment, XmATTACH_FORM, XmNtopOffset, 0,
-        XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 0, XmNrightAttachment, XmATTACH_FORM,
-        XmNrightOffset, 0, nullptr);
+    Widget frame = XtVaCreateManagedWidget("frame", xmFrameWidgetClass, parent, XmNtopAttachment,
+                                           XmATTACH_FORM, XmNtopOffset, 0, XmNleftAttachment,
+                                           XmATTACH_FORM, XmNleftOffset, 0, XmNrightAttachment,
+                                           XmATTACH_FORM, XmNrightOffset, 0, nullptr);
     Widget rowcol =
         XtVaCreateManagedWidget("rowcol", xmFormWidgetClass, frame, XmNheight, 60, nullptr);
-    Widget logo = XtVaCreateManagedWidget(
-        "", xmDrawnButtonWidgetClass, rowcol, XmNshadowThickness, 0, XmNtraversalOn, False,
-        XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment,
-        XmATTACH_FORM, nullptr);
+    Widget logo = XtVaCreateManagedWidget("", xmDrawnButtonWidgetClass, rowcol, XmNshadowThickness,
+                                          0, XmNtraversalOn, False, XmNtopAttachment, XmATTACH_FORM,
+                                          XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment,
+                                          XmATTACH_FORM, nullptr);
 
     Display* display = XtDisplay(parent);
     Window root = RootWindow(display, DefaultScreen(display));
@@ -166,12 +165,11 @@ Widget top_stuff(Widget parent, const char* title) {
     }
 
     XmString text = XmStringCreateLtoR(const_cast<char*>(title), XmFONTLIST_DEFAULT_TAG);
-    XtVaCreateManagedWidget("label", xmLabelWidgetClass, rowcol, XmNlabelString, text,
-                            XmNalignment, XmALIGNMENT_BEGINNING, XmNtopAttachment, XmATTACH_FORM,
-                            XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment,
-                            XmATTACH_WIDGET, XmNleftWidget, logo, XmNrightAttachment,
-                            XmATTACH_FORM, XmNtopOffset, 0, XmNbottomOffset, 0, XmNleftOffset, 0,
-                            XmNrightOffset, 0, nullptr);
+    XtVaCreateManagedWidget("label", xmLabelWidgetClass, rowcol, XmNlabelString, text, XmNalignment,
+                            XmALIGNMENT_BEGINNING, XmNtopAttachment, XmATTACH_FORM,
+                            XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_WIDGET,
+                            XmNleftWidget, logo, XmNrightAttachment, XmATTACH_FORM, XmNtopOffset, 0,
+                            XmNbottomOffset, 0, XmNleftOffset, 0, XmNrightOffset, 0, nullptr);
     XmStringFree(text);
     return frame;
 }
@@ -238,8 +236,8 @@ void build_server_dialogs(int argc, char** argv) {
 
     Widget fields = grouped_fields(main.insert, header, general.count, general.entries,
                                    general_choice_cb, nullptr, 0);
-    Widget optionsButton = make_button("Install Options...", main.insert, install_options_cb,
-                                       nullptr);
+    Widget optionsButton =
+        make_button("Install Options...", main.insert, install_options_cb, nullptr);
     XtVaSetValues(optionsButton, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, fields,
                   XmNtopOffset, 10, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 50,
                   XmNleftOffset, -40, nullptr);
@@ -249,9 +247,9 @@ void build_server_dialogs(int argc, char** argv) {
     XtAddCallback(Pop, XtNpopdownCallback, options_popdown_cb, nullptr);
     DialogFrame options = makeDialogFrame(Pop, options_window_title);
     Widget optionsHeader = top_stuff(options.insert, options_title);
-    Widget border = grouped_fields(options.insert, optionsHeader, locations.count,
-                                   locations.entries, locations_choice_cb,
-                                   "Specify Directory Locations:", 1);
+    Widget border =
+        grouped_fields(options.insert, optionsHeader, locations.count, locations.entries,
+                       locations_choice_cb, "Specify Directory Locations:", 1);
     radio_box(options.insert, border, start_options.count, start_options.options,
               "Server Install Options:", 1, start_option_cb);
 

@@ -8,20 +8,20 @@
 
 #include <X11/Intrinsic.h>
 
-extern Widget top;                // the application shell: the main window
-extern XtAppContext app_context;  // the toolkit's application context
-extern Widget Pop;                // the transient shell of the options dialog
-extern Pixmap install_pixmap;     // the logo, as last made
+extern Widget top;               // the application shell: the main window
+extern XtAppContext app_context; // the toolkit's application context
+extern Widget Pop;               // the transient shell of the options dialog
+extern Pixmap install_pixmap;    // the logo, as last made
 extern Pixmap install_pixmap_shapemask;
 extern const char* const help_msg;  // the main dialog's help text
 extern const char* const help_msg2; // the options dialog's help text
 
 // Widget names and texts that tests and callbacks look up.
-extern const char* const main_title;    // header of the main dialog
-extern const char* const options_title; // header of the options dialog
-extern const char* const window_title;  // "Install Kestal Server"
+extern const char* const main_title;           // header of the main dialog
+extern const char* const options_title;        // header of the options dialog
+extern const char* const window_title;         // "Install Kestal Server"
 extern const char* const options_window_title; // "Install Kestal Server: Options"
-extern const char* const help_title;    // "KAP Server Installation Help"
+extern const char* const help_title;           // "KAP Server Installation Help"
 
 /// Starts the toolkit (class "Install", -fn and -font for "*fontList", the fallback
 /// resources) and creates `top`, removing the options the toolkit knows from argv and *argc.

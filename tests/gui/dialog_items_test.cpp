@@ -57,7 +57,7 @@ TEST_F(DialogItemsTest, TextEntries) {
              Case{"-Gname:Label:abc", "name", "Label:", "abc", 0},
              Case{"-Gpw:Password::1", "pw", "Password:", "", 1},
              Case{"-GZEV_NAME:Server host name:vm:", "ZEV_NAME", "Server host name:", "vm", 0},
-             Case{"-Gshort", "short", ":", "", 0},          // no ':': label and value empty
+             Case{"-Gshort", "short", ":", "", 0}, // no ':': label and value empty
              Case{"-Gshort:Only label", "short", "Only label:", "", 0},
          }) {
         SCOPED_TRACE(c.item);
@@ -81,8 +81,8 @@ TEST_F(DialogItemsTest, ChoiceMenus) {
     };
     for (const Case& c : {
              Case{"-Lkind:Kind:x,y,z:2", {"x", "y", "z"}, 2},
-             Case{"-Lx:X:a,", {"a", ""}, 0},             // a trailing comma: an empty choice
-             Case{"-Lk:K:a,b:7", {"a", "b"}, 0},         // default out of range: the first
+             Case{"-Lx:X:a,", {"a", ""}, 0},     // a trailing comma: an empty choice
+             Case{"-Lk:K:a,b:7", {"a", "b"}, 0}, // default out of range: the first
              Case{"-Lk:K:a,b:-1", {"a", "b"}, 0},
          }) {
         SCOPED_TRACE(c.item);
@@ -188,8 +188,7 @@ TEST(FittedLabelTest, LinesOfAtMostFortyCharactersOnAtMostTwoLines) {
              Case{"short: itself", "Host name:", "Host name:"},
              Case{"null reads as empty", "", ""},
              Case{"40 characters: itself", forty, forty},
-             Case{"41 characters without a space: broken", forty + "b:",
-                  forty + "\nb:"},
+             Case{"41 characters without a space: broken", forty + "b:", forty + "\nb:"},
              Case{"wrapped at the last space that fits",
                   "Directory of the shared libraries that every client loads:",
                   "Directory of the shared libraries that\nevery client loads:"},
@@ -208,8 +207,8 @@ TEST(FittedLabelTest, LinesOfAtMostFortyCharactersOnAtMostTwoLines) {
 }
 
 TEST(ToolkitArgsTest, PasswordArgumentsAreMasked) {
-    std::vector<std::string> args = {"svrinst_gui", "-c",        "/cdrom",  "@IP@=secret",
-                                     "-fn",         "fixed",     "IP=key",  "@RP@=root",
+    std::vector<std::string> args = {"svrinst_gui", "-c",        "/cdrom", "@IP@=secret",
+                                     "-fn",         "fixed",     "IP=key", "@RP@=root",
                                      "IPX=shown",   "BIN=/opt/b"};
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -218,9 +217,9 @@ TEST(ToolkitArgsTest, PasswordArgumentsAreMasked) {
     int argc = static_cast<int>(args.size());
     char** view = masked_toolkit_args(argc, argv.data());
     std::vector<std::string> shown(view, view + argc);
-    EXPECT_EQ(shown, (std::vector<std::string>{"svrinst_gui", "-c", "/cdrom", "@IP@=XxX", "-fn",
-                                               "fixed", "IP=XxX", "@RP@=XxX", "IPX=shown",
-                                               "BIN=/opt/b"}));
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"svrinst_gui", "-c", "/cdrom", "@IP@=XxX", "-fn", "fixed",
+                                        "IP=XxX", "@RP@=XxX", "IPX=shown", "BIN=/opt/b"}));
     EXPECT_EQ(view[argc], nullptr);
 
     // The toolkit takes "-fn fixed" out of its view; the program gets the real values back.
@@ -279,9 +278,8 @@ TEST_F(StatusFileTest, AnythingButARegularFileOfOursIsLeftAlone) {
     };
     const std::string target = dir + "/target";
     for (const Case& c : {
-             Case{"symbolic link", "echo keep >'" + target + "'; ln -s '" + target + "' '" + path +
-                                       "'",
-                  target},
+             Case{"symbolic link",
+                  "echo keep >'" + target + "'; ln -s '" + target + "' '" + path + "'", target},
              Case{"hard link", "echo keep >'" + target + "'; ln '" + target + "' '" + path + "'",
                   target},
              Case{"another user's file", "echo keep >'" + path + "'; chown 65534 '" + path + "'",
@@ -294,8 +292,7 @@ TEST_F(StatusFileTest, AnythingButARegularFileOfOursIsLeftAlone) {
         EXPECT_FALSE(write_status_file(path.c_str(), "plan"));
         std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(slurp(c.keptFile), "keep\n");
-        EXPECT_NE(err.find("can't write the status file " + path + ": "), std::string::npos)
-            << err;
+        EXPECT_NE(err.find("can't write the status file " + path + ": "), std::string::npos) << err;
     }
     std::system(("rm -f '" + path + "'; mkfifo '" + path + "'").c_str());
     EXPECT_FALSE(write_status_file(path.c_str(), "plan"));

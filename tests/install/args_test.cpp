@@ -268,9 +268,9 @@ TEST_F(ArgsTest, PasswordArgumentsAreOverwrittenOnceRead) {
                                 "@ArgsRegion@=north", "BIN=/opt/x", "hosty"}));
     EXPECT_EQ(str(argInfo.rootPassword), "r00tSecret");
     EXPECT_EQ(str(argInfo.installPassword), "typedSecret"); // the later assignment wins
-    std::vector<std::string> want = sampleArgs({"@RP@=xxxxxxxxxx", "@IP@=xxxxxxxxxx",
-                                                "IP=xxxxxxxxxxx", "@ArgsRegion@=north",
-                                                "BIN=/opt/x", "hosty"});
+    std::vector<std::string> want =
+        sampleArgs({"@RP@=xxxxxxxxxx", "@IP@=xxxxxxxxxx", "IP=xxxxxxxxxxx", "@ArgsRegion@=north",
+                    "BIN=/opt/x", "hosty"});
     want.insert(want.begin(), "/opt/kestal/bin/svrinst_gui");
     EXPECT_EQ(r.argvAfter, want);
 }
