@@ -5,9 +5,11 @@
 #include "foundation/Any.h"
 #include "install/Args.h"
 #include "install/DebugLog.h"
+#include "install/FilePackEngine.h"
 #include "install/HostIdentity.h"
 #include "install/InstallCatalogMessage.h"
 #include "install/InstallHost.h"
+#include "install/OwnFile.h"
 #include "install/ShellWord.h"
 #include "install/Status.h"
 #include "platform/Memory.h"
@@ -76,24 +78,6 @@ void removeFetched(const FetchedEngine& fetched) {
     rmdir(fetched.directory.chars());
 }
 
-Str localTmpDir() {
-    Str dir = argInfo.config.translate(nullptr, "@TmpDir@");
-    return dir.empty() ? Str("/tmp") : dir;
-}
-
-bool writeAll(int fd, const char* data, int length) {
-    while (length > 0) {
-        ssize_t n = write(fd, data, static_cast<size_t>(length));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        length -= static_cast<int>(n);
-    }
-    return true;
-}
-
 // Streams path on media into the new file fd; the number of bytes written, -1 on a failure.
 long streamInto(InstallHost& media, const Str& path, int fd) {
     if (!media.setupBufferedReadFile(path, ""))
@@ -103,7 +87,7 @@ long streamInto(InstallHost& media, const Str& path, int fd) {
     char* chunk = nullptr;
     int n;
     while ((n = media.contBufferedRead(chunk)) > 0) {
-        if (!failed && !writeAll(fd, chunk, n))
+        if (!failed && !writeWhole(fd, chunk, static_cast<size_t>(n)))
             failed = true;
         total += n;
         mg_free(chunk);
@@ -130,10 +114,10 @@ Str fetch(InstallHost& media, const Str& bundle, const Str& engineInBundle, Str&
         return Str();
     }
 
-    Str templ = localTmpDir() + "/fpdrive.XXXXXX";
+    Str templ = tmpDirOf(nullptr) + "/fpdrive.XXXXXX";
     std::vector<char> name(templ.chars(), templ.chars() + templ.length() + 1);
     if (!mkdtemp(name.data())) {
-        reason = Str("no private directory could be made below ") + localTmpDir() +
+        reason = Str("no private directory could be made below ") + tmpDirOf(nullptr) +
                  " for the engine from " + media.name + ": " + strerror(errno);
         return Str();
     }

@@ -54,11 +54,6 @@ bool executableFile(const Str& path) {
     return stat(path.chars(), &st) == 0 && S_ISREG(st.st_mode) && access(path.chars(), X_OK) == 0;
 }
 
-Str tmpDir(const InstallHost& host) {
-    Str dir = argInfo.config.translate(&host, "@TmpDir@");
-    return dir.empty() ? Str("/tmp") : dir;
-}
-
 // The bundle's engine must be there before anything uses it: message 136 when it is not.
 bool bundleEngineUsable(const Str& path, Str& reason) {
     if (executableFile(path))
@@ -80,7 +75,7 @@ Str copyToHost(InstallHost& host, const FilePack& pack, const Str& bundle, const
     if (!bundleEngineUsable(source, reason))
         return Str();
     status("getting ready to distribute...");
-    Str dir = tmpDir(host);
+    Str dir = tmpDirOf(&host);
     Str output, error;
     host.runCommand(engineCopyCommand(dir, engine, host.tarExtractCommand()),
                     engineCopyInput(bundle, engine), output, error, InstallHost::INPUT_PIPE);
@@ -106,6 +101,11 @@ Str copyToHost(InstallHost& host, const FilePack& pack, const Str& bundle, const
 }
 
 } // namespace
+
+Str tmpDirOf(const InstallHost* host) {
+    Str dir = argInfo.config.translate(host, "@TmpDir@");
+    return dir.empty() ? Str("/tmp") : dir;
+}
 
 Str installBundle(const InstallHost& host) {
     if (argInfo.phase == PHASE_SERVER)

@@ -18,6 +18,10 @@ Str installBundle(const InstallHost& host);
 /// The engine's path inside a bundle: "bin/" + interpreter type + "/" + the `fpengine` value.
 Str engineInBundle(const InstallHost& host);
 
+/// The run's temporary directory on host: the configuration's TmpDir for it, "/tmp" when that
+/// is empty; host null means this machine.
+Str tmpDirOf(const InstallHost* host);
+
 /// Makes the engine usable on host and returns its path there; sets the host's engineThere.
 /// Returns "" when the engine cannot be used there, with reason telling why; when the bundle's
 /// engine is missing or not executable the status channel has carried InstallCatalog 136.

@@ -32,3 +32,16 @@ int openOwnFileTruncated(const char* path, const char** refusal) {
     }
     return fd;
 }
+
+bool writeWhole(int fd, const char* data, std::size_t length) {
+    while (length > 0) {
+        ssize_t n = write(fd, data, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return true;
+}

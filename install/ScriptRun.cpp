@@ -4,6 +4,7 @@
 #include "install/Args.h"
 #include "install/DebugLog.h"
 #include "install/FilePackCommands.h"
+#include "install/FilePackEngine.h"
 #include "install/InstallHost.h"
 #include "install/Script.h"
 #include "install/ShellWord.h"
@@ -11,15 +12,6 @@
 
 #include <ostream>
 #include <sstream>
-
-namespace {
-
-Str tmpDirOf(const InstallHost& host) {
-    Str dir = argInfo.config.translate(&host, "@TmpDir@");
-    return dir.empty() ? Str("/tmp") : dir;
-}
-
-} // namespace
 
 int InstallHost::runScript(const Script& script) {
     Str text = argInfo.config.translate(this, Str("@") + script.name() + "@");
@@ -50,7 +42,7 @@ int InstallHost::runScriptOnHost(const Str& path, Str input, Str output, Str err
         directory = slash == 0 ? Str("/") : Str(path.before(slash));
         file = path.after(slash);
     }
-    Str tmpDir = tmpDirOf(*this);
+    Str tmpDir = tmpDirOf(this);
     Str answer;
     runCommand(scriptDirectoryCommand(tmpDir, tarExtractCommand()),
                Str("cd ") + shellQuote(directory) + " && tar chf - " + shellQuote(file), answer,

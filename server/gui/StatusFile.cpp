@@ -20,19 +20,6 @@ bool refuse(const char* path, const char* reason) {
     return false;
 }
 
-bool writeAll(int fd, const char* data, std::size_t length) {
-    while (length > 0) {
-        ssize_t n = write(fd, data, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        length -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 bool write_status_file(const char* path, const char* text) {
@@ -41,7 +28,7 @@ bool write_status_file(const char* path, const char* text) {
     if (fd < 0)
         return refuse(path, refusal);
     std::string contents = std::string(text ? text : "") + "\n\n\n";
-    bool written = writeAll(fd, contents.data(), contents.size());
+    bool written = writeWhole(fd, contents.data(), contents.size());
     int error = errno;
     if (close(fd) != 0 && written) {
         written = false;
