@@ -46,10 +46,25 @@ bool refused(InstallHost& host, const Str& what, const Str& value) {
     return true;
 }
 
+// Leaves type out of host's scout and registration.
+void refuseType(InstallHost& host, InstallType type) {
+    host.setState(type, FS_FAILED);
+    if (!refusedByIndexCheck(host, type))
+        host.refusedTypes.put(type.myId());
+}
+
 } // namespace
+
+bool refusedByIndexCheck(const InstallHost& host, InstallType type) {
+    for (int i = 0; i < host.refusedTypes.length(); ++i)
+        if (host.refusedTypes[i] == type.myId())
+            return true;
+    return false;
+}
 
 bool checkIndexValues(InstallHost& host) {
     const OperationInfo& index = indexOfRun();
+    host.refusedTypes = Array<int>();
     bool productAccepted =
         !refused(host, "the product name of the install index", index.productName());
 
@@ -63,7 +78,7 @@ bool checkIndexValues(InstallHost& host) {
             failed = refused(host, Str("the architecture part of ") + type.myName() + where,
                              type.myAdd());
         if (failed)
-            host.setState(type, FS_FAILED);
+            refuseType(host, type);
     }
 
     // Only the file pack that the scout and the push choose for this host reaches its shell
@@ -79,7 +94,7 @@ bool checkIndexValues(InstallHost& host) {
                     Str("the present-if-installed file of ") + type.myName() +
                         lineNote(pack.indexLine()),
                     pack.presentIfInstalled()))
-            host.setState(type, FS_FAILED);
+            refuseType(host, type);
     }
     return productAccepted;
 }

@@ -8,6 +8,8 @@
 // field of an `id` line is shell text by design and is not checked.
 #pragma once
 
+#include "install/InstallType.h"
+
 class InstallHost;
 
 /// Checks, for `host` and in the form that reaches its shell (references substituted for the
@@ -21,8 +23,9 @@ class InstallHost;
 ///   host (findFilePackSpecific with the host's type and name: the pack its scout and push
 ///   use; the lines of other architectures are not looked at). A refused value files a
 ///   failure under host.name (InstallCatalog 118 with a text that names the value, the type
-///   and the index line that gave it) and sets the host's state for the type to FS_FAILED,
-///   which keeps the type out of the host's scout and so out of the plan; the other types
+///   and the index line that gave it), sets the host's state for the type to FS_FAILED,
+///   which keeps the type out of the host's scout and so out of the plan, and notes the type
+///   in host.refusedTypes, which keeps it out of the registered catalog; the other types
 ///   go on.
 /// - The product name of the index. Refused, it files a failure under host.name naming the
 ///   value, and the result is false: the check fails, and nothing may run on the host.
@@ -30,3 +33,7 @@ class InstallHost;
 /// Returns true when the product name passed (whether or not types were refused). Writes
 /// nothing but the failures and their debug-log lines; runs nothing on the host.
 bool checkIndexValues(InstallHost& host);
+
+/// Whether the last checkIndexValues of host refused values of type: the one decision that
+/// both the plan and the registration follow.
+bool refusedByIndexCheck(const InstallHost& host, InstallType type);

@@ -16,7 +16,7 @@ InstallHost::InstallHost(const Str& name, const char* type, const char* password
 InstallHost::InstallHost(const InstallHost& other)
     : name(other.name), type(other.type), engineThere(other.engineThere),
       pcComponent(other.pcComponent), accessMethod(other.accessMethod),
-      hostPassword(other.hostPassword), states(other.states) {}
+      hostPassword(other.hostPassword), states(other.states), refusedTypes(other.refusedTypes) {}
 
 InstallHost& InstallHost::operator=(const InstallHost& other) {
     if (this != &other) {
@@ -27,6 +27,7 @@ InstallHost& InstallHost::operator=(const InstallHost& other) {
         accessMethod = other.accessMethod;
         hostPassword = other.hostPassword;
         states = other.states;
+        refusedTypes = other.refusedTypes;
     }
     return *this;
 }

@@ -147,6 +147,9 @@ public:
     Str hostPassword;
     Array<FSState> states;
     Array<int> scoutSelected; ///< ids of the install types the last scout asked about
+    /// ids of the install types whose index values the check refused for this host
+    /// (checkIndexValues): left out of its plan and of the registered catalog.
+    Array<int> refusedTypes;
     /// Directories the scouts of this attempt made on the host, in the order reported; the
     /// clean-up removes those still empty.
     Array<Str> scoutCreated;

@@ -4,8 +4,8 @@
 #include "install/Args.h"
 #include "install/DebugLog.h"
 #include "install/HostGroup.h"
+#include "install/IndexValueCheck.h"
 #include "install/InstalledLocations.h"
-#include "install/OutsideValues.h"
 #include "install/Status.h"
 #include "server/Registration.h"
 #include "server/ServerCheck.h"
@@ -23,35 +23,11 @@ InstallHost* serverHost() {
     return hostGroups.getHost(argInfo.host);
 }
 
-bool refused(const InstallHost& server, const Str& value) {
-    return !refusalOf(&server, Str(), value).empty();
-}
-
-// By install-type position: 1 for the types that the check step refused for the server (their
-// name, their architecture part or the present-if-installed file of one of their packages)
-// and left out of the plan.
-Array<int> refusedTypes(const InstallHost& server) {
-    Array<int> refusedIds;
-    int types = InstallType::entries().length();
-    for (int id = 0; id < types; ++id) {
-        InstallType type(id);
-        refusedIds.put(refused(server, type.myName()) || refused(server, type.myAdd()) ? 1 : 0);
-    }
-    const Array<FilePack>& packs = argInfo.platformIndex.filePacks();
-    for (int i = 0; i < packs.length(); ++i) {
-        int id = packs[i].type().myId();
-        if (id >= 0 && id < types && refused(server, packs[i].presentIfInstalled()))
-            refusedIds[id] = 1;
-    }
-    return refusedIds;
-}
-
 RegistrationFields currentFields(const InstallHost& server) {
     RegistrationFields fields;
-    Array<int> refusedIds = refusedTypes(server);
-    fields.catalog = argInfo.platformIndex.catalog([&refusedIds](InstallType type) {
-        return type.myId() < refusedIds.length() && refusedIds[type.myId()] == 1;
-    });
+    // The types that the check refused for the server, and so left out of its plan.
+    fields.catalog = argInfo.platformIndex.catalog(
+        [&server](InstallType type) { return refusedByIndexCheck(server, type); });
     fields.locations = locationsList();
     fields.revision = argInfo.platformIndex.revision();
     fields.patchIds = argInfo.platformIndex.patchIds();

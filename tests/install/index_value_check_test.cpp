@@ -44,14 +44,17 @@ protected:
 
 TEST_F(IndexValueCheckTest, RefusedTypeValuesFailTheirTypeOnTheHost) {
     argInfo.config.addData("generic IvcKey\nplain\n%%\nlinux-x86_64 IvcKey\n$(reboot)\n%%\n");
-    argInfo.platformIndex = OperationInfo("K:description:Index value check\n"      // 1
+    argInfo.platformIndex = OperationInfo("K:description:Index value check\n" // 1
                                           "K:id:IvcGOOD:Good:server:@Arch@:default=/opt/g::\n"
                                           "K:id:IvcARCH:Arch:server:$(touch /tmp/x):::\n"
                                           "K:id:Ivc;NAME:Name:server::default=/opt/n::\n" // 4
                                           "K:fp:IvcGOOD:generic:bin/ok:10:1\n"
                                           "K:fp:IvcPRES:generic:x`id`:10:2\n" // 6
                                           "K:id:IvcDASH:Dash:server:-rf:::\n"
-                                          "K:id:IvcHOST:Host:server:@IvcKey@:::\n", // 8
+                                          "K:id:IvcHOST:Host:server:@IvcKey@:::\n" // 8
+                                          "K:id:IvcOTHER:Other:server::::\n"
+                                          "K:fp:IvcOTHER:linux-x86_64:bin/other:10:3\n"
+                                          "K:fp:IvcOTHER:hpux10:-x:10:4\n", // 11
                                           Str("K"));
     InstallType(Str("IvcGOOD")).setPath("/opt/good");
     InstallType(Str("IvcARCH")).setPath("/opt/arch");
@@ -72,18 +75,35 @@ TEST_F(IndexValueCheckTest, RefusedTypeValuesFailTheirTypeOnTheHost) {
     for (const char* text : expected)
         EXPECT_NE(std::string::npos, failures.find(text)) << text << "\n" << failures;
     EXPECT_EQ(std::string::npos, failures.find("IvcGOOD")) << failures;
+    EXPECT_EQ(std::string::npos, failures.find("IvcOTHER")) << failures;
 
+    // The decision the plan and the registration both follow: the refused types fail on the
+    // host and are noted as refused; a line for another architecture refuses nothing here.
+    auto typeNamed = [](const char* name) { return InstallType(InstallType::id(Str(name))); };
     for (const char* name : {"IvcARCH", "Ivc;NAME", "IvcPRES", "IvcDASH", "IvcHOST"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(FS_FAILED, host.getState(InstallType(InstallType::id(Str(name)))));
+        EXPECT_EQ(FS_FAILED, host.getState(typeNamed(name)));
+        EXPECT_TRUE(refusedByIndexCheck(host, typeNamed(name)));
     }
-    EXPECT_NE(FS_FAILED, host.getState(InstallType(InstallType::id(Str("IvcGOOD")))));
+    for (const char* name : {"IvcGOOD", "IvcOTHER"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(FS_FAILED, host.getState(typeNamed(name)));
+        EXPECT_FALSE(refusedByIndexCheck(host, typeNamed(name)));
+    }
 
     // Another host's own entries decide for it.
     InstallHost other("beta", "hpux10", nullptr, ACCESS_TRUSTED_HOST);
     EXPECT_TRUE(checkIndexValues(other));
-    EXPECT_EQ(std::string::npos, failuresOf(Str("beta")).find("IvcHOST"));
-    EXPECT_NE(FS_FAILED, other.getState(InstallType(InstallType::id(Str("IvcHOST")))));
+    std::string otherFailures = failuresOf(Str("beta"));
+    EXPECT_EQ(std::string::npos, otherFailures.find("IvcHOST"));
+    EXPECT_NE(FS_FAILED, other.getState(typeNamed("IvcHOST")));
+    EXPECT_FALSE(refusedByIndexCheck(other, typeNamed("IvcHOST")));
+    EXPECT_NE(std::string::npos,
+              otherFailures.find("`-x' as the present-if-installed file of IvcOTHER (index "
+                                 "line 11): it may not begin with '-'."))
+        << otherFailures;
+    EXPECT_TRUE(refusedByIndexCheck(other, typeNamed("IvcOTHER")));
+    EXPECT_FALSE(refusedByIndexCheck(host, typeNamed("IvcOTHER")));
 }
 
 // The product name is the prefix of every claim, marker and removal path: refused, the check

@@ -12,6 +12,7 @@
 #include "install/HostFailure.h"
 #include "install/HostGroup.h"
 #include "install/HostIdentity.h"
+#include "install/InstallType.h"
 #include "install/Status.h"
 #include "server/ServerInstall.h"
 #include "server/ServerStartup.h"
@@ -27,6 +28,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 TESTHOSTS_MAIN()
@@ -105,17 +107,47 @@ class WholeInstallTest : public ::testing::Test {
 protected:
     void SetUp() override {
         previousStatus_ = set_status_callback(&record);
+        startUp(kSample);
+        ASSERT_TRUE(isFile(kSample + "/install_bundle/bin/linux-x86_64/fpdrive"))
+            << "build the project first: the build puts the engine into the install bundle";
+    }
+
+    // The program's start-up on a media, whose index it reads (it keeps one already read).
+    void startUp(const std::string& media) {
+        argInfo.platformIndex = OperationInfo();
         std::vector<std::string> args = {
-            "svrinst_gui", "-Z",   kSource + "/config/linux.cfg", "-Z", kSample + "/KRX.cfg",
-            "-c",          kSample};
+            "svrinst_gui", "-Z", kSource + "/config/linux.cfg", "-Z", media + "/KRX.cfg",
+            "-c",          media};
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(&a[0]);
         argv.push_back(nullptr);
         int count = 0;
         prepareServerInstall(static_cast<int>(args.size()), argv.data(), &count);
-        ASSERT_TRUE(isFile(kSample + "/install_bundle/bin/linux-x86_64/fpdrive"))
-            << "build the project first: the build puts the engine into the install bundle";
+    }
+
+    // A copy of the build's sample media below the test's tree, its index with each line
+    // that begins with the first text of an edit replaced by the second, and the lines of
+    // added appended.
+    std::string editedSample(const std::vector<std::pair<std::string, std::string>>& edits,
+                             const std::vector<std::string>& added = {}) {
+        const std::string media = tree_ / "media";
+        EXPECT_EQ(0, std::system(("cp -a " + str(shellQuote(kSample.c_str())) + " " +
+                                  str(shellQuote(media.c_str())))
+                                     .c_str()));
+        std::istringstream lines(slurp(media + "/KRX.IND"));
+        std::string index;
+        std::string line;
+        while (std::getline(lines, line)) {
+            for (const auto& edit : edits)
+                if (line.rfind(edit.first, 0) == 0)
+                    line = edit.second;
+            index += line + "\n";
+        }
+        for (const std::string& extra : added)
+            index += extra + "\n";
+        std::ofstream(media + "/KRX.IND", std::ios::binary | std::ios::trunc) << index;
+        return media;
     }
     void TearDown() override { set_status_callback(previousStatus_); }
 
@@ -358,6 +390,31 @@ TEST_F(WholeInstallTest, HostileTypeNamesReachNeitherTheCatalogNorTheShell) {
         << second.plan;
     EXPECT_EQ("\nCompleted with errors.", second.closing) << second.transcript;
     EXPECT_EQ(std::string::npos, second.transcript.find("finished")) << second.transcript;
+}
+
+// A file-package line for another architecture whose present-if-installed file would be
+// refused for a host of that architecture: the check for this machine does not look at it,
+// so the Binaries are installed, and registration keeps them (and that line) in the catalog.
+TEST_F(WholeInstallTest, ARefusedLineOfAnotherArchitectureKeepsTheTypeRegistered) {
+    const std::string media =
+        editedSample({{"KRX:fp:BIN:solaris2:", "KRX:fp:BIN:solaris2:-bad:16:2"}});
+    startUp(media);
+    const std::string local = str(localName());
+    const std::string root = tree_ / "other-arch";
+    Attempt a = attempt(pairs(local, root));
+    EXPECT_EQ(std::string::npos, a.plan.find("-bad")) << a.plan;
+    EXPECT_NE(std::string::npos, a.plan.find("Binaries to:\n")) << a.plan;
+    EXPECT_EQ("\nCompleted.", a.closing) << a.transcript;
+    expectInstalled(root);
+    ASSERT_NE(std::string::npos, a.catalog.find("KRX:fp:BIN:solaris2:-bad:16:2\n"));
+    expectRegistered(root, a, local, media, 6);
+    bool ok = false;
+    std::vector<std::string> catalog = toolStrings(
+        lastArgument(readRegistry(root + "/db/registry"), "1.1.7", "_set_catalog"), &ok);
+    ASSERT_EQ(1u, catalog.size());
+    for (const char* line : {"KRX:id:BIN:Binaries:", "KRX:fp:BIN:linux-x86_64:bin/kestal-info:",
+                             "KRX:gui:L:BIN:server:"})
+        EXPECT_NE(std::string::npos, catalog[0].find(line)) << line << "\n" << catalog[0];
 }
 
 } // namespace
