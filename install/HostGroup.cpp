@@ -99,8 +99,16 @@ Str HostGroup::hostArchitecture(const Str& hostName) const {
     return host ? host->getType() : Str();
 }
 
+int HostGroup::pushServing(const InstallOperation& push) const {
+    if (push.op != OP_DO_FILE_PACK || !multiplexing())
+        return -1;
+    queueIndex_.sync(ops);
+    return queueIndex_.pushServing(push);
+}
+
 void HostGroup::putOp(const InstallOperation& op) {
-    bool multiplex = multiplexing();
+    // Read at the first putOp of the process, whatever it queues.
+    multiplexing();
     DistKind kind = DIST_INVALID;
     Str arch;
 
@@ -111,11 +119,10 @@ void HostGroup::putOp(const InstallOperation& op) {
         const FilePack& pack = findFilePackSpecific(op.type, op.arch, op.host);
         kind = pack.kind();
         arch = pack.arch();
-        if (multiplex && op.op == OP_DO_FILE_PACK) {
+        if (op.op == OP_DO_FILE_PACK) {
             // One unpack serves every push of the same package into the same directory of the
             // same file system; each host and type it serves is noted for its marker and row.
-            queueIndex_.sync(ops);
-            int served = queueIndex_.pushServing(op);
+            int served = pushServing(op);
             if (served >= 0) {
                 InstallOperation& queued = ops[served];
                 dbFile << "piggybacked push to " << op.host << " onto push to " << queued.host

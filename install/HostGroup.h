@@ -44,6 +44,10 @@ public:
     void addHost(InstallHost* host);
     void figureOutWhatToDo();
     void putOp(const InstallOperation& op);
+    /// The position of the queued push that putOp would fold push into (multiplexing on, the
+    /// same package into the same directory of the same file system), or -1. A push folded
+    /// there is unpacked by that push and needs no disk space of its own.
+    int pushServing(const InstallOperation& push) const;
     /// Whether the file system behind fsi has room for needed kilobytes on top of the pushes
     /// already queued on the same server and server mount point.
     int isEnoughDisk(const FileSystemInfo& fsi, int64_t needed) const;

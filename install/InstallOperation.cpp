@@ -19,8 +19,8 @@ const long kTextMessage = 118;
 
 // The figures behind a portion that does not fit: what it needs and what is free on the file
 // system, after the portions already planned there.
-Str diskFigures(const FileSystemInfo& fsi, const FilePack& pack) {
-    std::string text = "It needs " + std::to_string(pack.kbytesNeeded()) + " KB; ";
+Str diskFigures(const FileSystemInfo& fsi, int64_t needed) {
+    std::string text = "It needs " + std::to_string(needed) + " KB; ";
     if (fsi.kbytesFree < 0)
         return Str((text + "the free space on that filesystem is not known.").c_str());
     int64_t queued = hostGroups.kbytesQueued(fsi);
@@ -49,7 +49,9 @@ void InstallOperation::opDoFilePack(const InstallType& forType, const FileSystem
         op = OP_NONE;
     }
 
-    if (hostGroups.isEnoughDisk(fsi, filePack.kbytesNeeded()))
+    // A push that a queued one will serve as well adds nothing to what the file system takes.
+    int64_t needed = hostGroups.pushServing(*this) >= 0 ? 0 : filePack.kbytesNeeded();
+    if (hostGroups.isEnoughDisk(fsi, needed))
         return;
 
     Array<Str> where;
@@ -63,7 +65,7 @@ void InstallOperation::opDoFilePack(const InstallType& forType, const FileSystem
     } else {
         hostFailures.addFailure(host, installMessage(114, Any(where)));
     }
-    hostFailures.addFailure(host, installMessage(kTextMessage, Any(diskFigures(fsi, filePack))));
+    hostFailures.addFailure(host, installMessage(kTextMessage, Any(diskFigures(fsi, needed))));
 }
 
 void InstallOperation::opExecScript(const InstallType& forType) {

@@ -388,6 +388,68 @@ TEST_F(HostGroupTest, MultiplexingFoldsOnlyPushesIntoOneDirectoryOfOneFileSystem
     EXPECT_EQ(hostEvents(), (Names{"push alpha PBIN +gamma", "push beta PBIN", "push alpha PALL"}));
 }
 
+// Two types on one package in one directory of a file system with room for the package once:
+// folded, the second push is unpacked by the first and takes nothing of the budget, which
+// still holds the first one's kilobytes for a third package. Not folded, each push is an
+// unpack of its own and the second does not fit.
+TEST_F(HostGroupTest, APushFoldedIntoAQueuedOneTakesNoDiskSpaceOfItsOwn) {
+    argInfo.platformIndex = OperationInfo("KRX:description:Shared package\n"
+                                          "KRX:id:PMAN:Manual pages:server::::\n"
+                                          "KRX:id:PDOC:Documents:server::::\n"
+                                          "KRX:id:PEXTRA:Extras:server::::\n"
+                                          "KRX:fp:PMAN:generic::1500:5\n"
+                                          "KRX:fp:PDOC:generic::1500:5\n"
+                                          "KRX:fp:PEXTRA:generic::600:8\n",
+                                          Str("KRX"));
+    for (const char* name : {"PMAN", "PDOC", "PEXTRA"})
+        InstallType(Str(name)).setPath("/opt/doc");
+    const std::string extraDoesNotFit =
+        "  There is not enough disk space for the Extras portion on alpha:/opt/doc.\n"
+        "  It needs 600 KB; 540 KB are free on that filesystem after the 1500 KB of the "
+        "portions already planned there.\n";
+    const std::string docDoesNotFit =
+        "  There is not enough disk space for the Documents portion on alpha:/opt/doc.\n"
+        "  It needs 1500 KB; 540 KB are free on that filesystem after the 1500 KB of the "
+        "portions already planned there.\n";
+    struct Case {
+        const char* multiplex;
+        FSState docState;
+        std::string failures;
+        std::vector<std::string> queued;
+    };
+    const std::string removals = "rm alpha PMAN /opt/doc/KRX_PMAN /opt/doc/KRX_PDOC "
+                                 "/opt/doc/KRX_PEXTRA";
+    const Case cases[] = {
+        {"yes", FS_PUSH, extraDoesNotFit, {"push alpha PMAN alpha", removals}},
+        {"no", FS_FAILED, docDoesNotFit + extraDoesNotFit, {"push alpha PMAN", removals}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("Multiplex ") + c.multiplex);
+        argInfo.config = Configuration(hostTestConfig());
+        argInfo.config.addData((std::string("generic IgnoreFree\nNO\n%%\ngeneric Multiplex\n") +
+                                c.multiplex + "\n%%\n")
+                                   .c_str());
+        resetMultiplexSetting();
+        emptyGroups();
+        hostFailures.failures = Array<HostFailure>();
+        FakeHost* alpha = addHost("alpha");
+        // A file system of 2 MB with 2040 KB free.
+        for (const char* name : {"PMAN", "PDOC", "PEXTRA"})
+            alpha->reply +=
+                std::string("GETFROM:alpha:") + name + "\n" + dfLine("/opt/doc", 2040) + "\n";
+        hostGroups.entries[0].processScoutInfo(*alpha, alpha->scoutForInstall());
+
+        EXPECT_EQ(failuresText(), c.failures.empty() ? std::string()
+                                                     : "The following problems were encountered:\n"
+                                                       " Host alpha:\n" +
+                                                           c.failures);
+        EXPECT_EQ(queue(), c.queued);
+        EXPECT_EQ(alpha->getState(type("PMAN")), FS_PUSH);
+        EXPECT_EQ(alpha->getState(type("PDOC")), c.docState);
+        EXPECT_EQ(alpha->getState(type("PEXTRA")), FS_FAILED);
+    }
+}
+
 TEST_F(HostGroupTest, MultiplexSettingIsReadOncePerProcess) {
     argInfo.config.addData("generic Multiplex\nyes\n%%\n");
     addHost("alpha");

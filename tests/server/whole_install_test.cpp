@@ -27,7 +27,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -415,6 +417,85 @@ TEST_F(WholeInstallTest, ARefusedLineOfAnotherArchitectureKeepsTheTypeRegistered
     for (const char* line : {"KRX:id:BIN:Binaries:", "KRX:fp:BIN:linux-x86_64:bin/kestal-info:",
                              "KRX:gui:L:BIN:server:"})
         EXPECT_NE(std::string::npos, catalog[0].find(line)) << line << "\n" << catalog[0];
+}
+
+// A file system of 2 MB mounted on a directory below the test's tree, in a mount namespace of
+// this process's own (the mount goes with the process), and unmounted again.
+class SmallFilesystem {
+public:
+    explicit SmallFilesystem(const std::string& dir) : dir_(dir) {
+        if (mkdir(dir.c_str(), 0755) != 0)
+            why_ = "cannot make " + dir;
+        else if (unshare(CLONE_NEWNS) != 0)
+            why_ = "cannot enter a mount namespace of its own (needs root)";
+        else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            why_ = "cannot make the mounts private";
+        else if (mount("svrinst-small", dir.c_str(), "tmpfs", 0, "size=2m,mode=0755") != 0)
+            why_ = "cannot mount a tmpfs on " + dir;
+        else
+            mounted_ = true;
+    }
+    ~SmallFilesystem() {
+        if (mounted_)
+            umount2(dir_.c_str(), MNT_DETACH);
+    }
+    SmallFilesystem(const SmallFilesystem&) = delete;
+    SmallFilesystem& operator=(const SmallFilesystem&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& why() const { return why_; }
+
+private:
+    std::string dir_;
+    std::string why_;
+    bool mounted_ = false;
+};
+
+// Two portions on one 1,500 KB package in one directory of a 2 MB file system: with
+// multiplexing the one unpack serves both and fits, so both are marked and registered.
+TEST_F(WholeInstallTest, TwoPortionsFoldedIntoOnePushOfASmallFilesystemAreBothInstalled) {
+    const std::string media = editedSample(
+        {{"KRX:fp:MAN:", "KRX:fp:MAN:generic:man1/kestal-info.1:1500:5"}},
+        {"KRX:id:DOC:Documents:server::::", "KRX:fp:DOC:generic:man1/kestal-info.1:1500:5"});
+    startUp(media);
+    const std::string local = str(localName());
+    const std::string root = tree_ / "small";
+    const std::string shared = tree_ / "shared-2m";
+    SmallFilesystem small(shared);
+    if (!small.mounted()) {
+        if (testhosts::inCI())
+            FAIL() << small.why();
+        GTEST_SKIP() << small.why();
+    }
+    std::vector<std::string> vector = pairs(local, root, {"@Multiplex@=yes"});
+    for (std::string& pair : vector)
+        if (pair.rfind("MAN=", 0) == 0)
+            pair = "MAN=" + shared;
+    vector.push_back("DOC=" + shared);
+    resetMultiplexSetting();
+    Attempt a = attempt(vector);
+    resetMultiplexSetting();
+    InstallType(Str("DOC")).disable();
+
+    EXPECT_EQ(std::string::npos, a.plan.find("not enough disk space")) << a.plan;
+    EXPECT_NE(std::string::npos, a.plan.find("Manual pages to:\n         " + local + ":" + shared +
+                                             "\n         " + local + ":" + shared + "\n"))
+        << a.plan;
+    EXPECT_EQ("\nCompleted.", a.closing) << a.plan << a.transcript;
+    EXPECT_TRUE(isFile(shared + "/man1/kestal-info.1"));
+    for (const char* type : {"MAN", "DOC"}) {
+        SCOPED_TRACE(type);
+        EXPECT_TRUE(isFile(shared + "/.installed/KRX_" + type));
+        bool ok = false;
+        std::vector<ToolToken> rows = toolTokens(
+            lastArgument(readRegistry(root + "/db/registry"), "1.1.7", "_set_locations"), &ok);
+        bool registered = false;
+        for (size_t i = 0; i + 1 < rows.size(); ++i)
+            registered = registered || (rows[i].isString && rows[i].text == shared + " " &&
+                                        rows[i + 1] == ToolToken{true, type});
+        EXPECT_TRUE(registered) << lastArgument(readRegistry(root + "/db/registry"), "1.1.7",
+                                                "_set_locations");
+    }
 }
 
 } // namespace
