@@ -17,10 +17,12 @@ const char kScriptArch[] = "fxs-TBD";
 // InstallCatalog 118 ("  %0$M") carries a text of its own.
 const long kTextMessage = 118;
 
-// The figures behind a portion that does not fit: what it needs and what is free on the file
-// system, after the portions already planned there.
-Str diskFigures(const FileSystemInfo& fsi, int64_t needed) {
-    std::string text = "It needs " + std::to_string(needed) + " KB; ";
+// The figures behind a portion that does not fit: what it needs (nothing of its own when a
+// queued push unpacks it too) and what is free on the file system, after the portions already
+// planned there.
+Str diskFigures(const FileSystemInfo& fsi, int64_t needed, bool folded) {
+    std::string text = folded ? std::string("It is unpacked with a portion already planned there; ")
+                              : "It needs " + std::to_string(needed) + " KB; ";
     if (fsi.kbytesFree < 0)
         return Str((text + "the free space on that filesystem is not known.").c_str());
     int64_t queued = hostGroups.kbytesQueued(fsi);
@@ -50,7 +52,8 @@ void InstallOperation::opDoFilePack(const InstallType& forType, const FileSystem
     }
 
     // A push that a queued one will serve as well adds nothing to what the file system takes.
-    int64_t needed = hostGroups.pushServing(*this) >= 0 ? 0 : filePack.kbytesNeeded();
+    bool folded = hostGroups.pushServing(*this) >= 0;
+    int64_t needed = folded ? 0 : filePack.kbytesNeeded();
     if (hostGroups.isEnoughDisk(fsi, needed))
         return;
 
@@ -65,7 +68,8 @@ void InstallOperation::opDoFilePack(const InstallType& forType, const FileSystem
     } else {
         hostFailures.addFailure(host, installMessage(114, Any(where)));
     }
-    hostFailures.addFailure(host, installMessage(kTextMessage, Any(diskFigures(fsi, needed))));
+    hostFailures.addFailure(host,
+                            installMessage(kTextMessage, Any(diskFigures(fsi, needed, folded))));
 }
 
 void InstallOperation::opExecScript(const InstallType& forType) {

@@ -391,7 +391,8 @@ TEST_F(HostGroupTest, MultiplexingFoldsOnlyPushesIntoOneDirectoryOfOneFileSystem
 // Two types on one package in one directory of a file system with room for the package once:
 // folded, the second push is unpacked by the first and takes nothing of the budget, which
 // still holds the first one's kilobytes for a third package. Not folded, each push is an
-// unpack of its own and the second does not fit.
+// unpack of its own and the second does not fit. Where pushes that do not fit are attempted
+// anyway, a folded one is warned about as sharing the unpack.
 TEST_F(HostGroupTest, APushFoldedIntoAQueuedOneTakesNoDiskSpaceOfItsOwn) {
     argInfo.platformIndex = OperationInfo("KRX:description:Shared package\n"
                                           "KRX:id:PMAN:Manual pages:server::::\n"
@@ -403,50 +404,77 @@ TEST_F(HostGroupTest, APushFoldedIntoAQueuedOneTakesNoDiskSpaceOfItsOwn) {
                                           Str("KRX"));
     for (const char* name : {"PMAN", "PDOC", "PEXTRA"})
         InstallType(Str(name)).setPath("/opt/doc");
-    const std::string extraDoesNotFit =
-        "  There is not enough disk space for the Extras portion on alpha:/opt/doc.\n"
-        "  It needs 600 KB; 540 KB are free on that filesystem after the 1500 KB of the "
-        "portions already planned there.\n";
-    const std::string docDoesNotFit =
-        "  There is not enough disk space for the Documents portion on alpha:/opt/doc.\n"
-        "  It needs 1500 KB; 540 KB are free on that filesystem after the 1500 KB of the "
-        "portions already planned there.\n";
+    const std::string after1500 = "after the 1500 KB of the portions already planned there.\n";
+    const std::string dropped = "  There is not enough disk space for the ";
+    const std::string attempted =
+        "  The transfer will be attempted anyway, but there is is not enough disk space for the ";
     struct Case {
         const char* multiplex;
-        FSState docState;
+        const char* ignoreFree;
+        long long free; // kilobytes free on the file system
+        FSState docState, extraState;
         std::string failures;
         std::vector<std::string> queued;
     };
     const std::string removals = "rm alpha PMAN /opt/doc/KRX_PMAN /opt/doc/KRX_PDOC "
                                  "/opt/doc/KRX_PEXTRA";
     const Case cases[] = {
-        {"yes", FS_PUSH, extraDoesNotFit, {"push alpha PMAN alpha", removals}},
-        {"no", FS_FAILED, docDoesNotFit + extraDoesNotFit, {"push alpha PMAN", removals}},
+        {"yes",
+         "NO",
+         2040,
+         FS_PUSH,
+         FS_FAILED,
+         dropped +
+             "Extras portion on alpha:/opt/doc.\n  It needs 600 KB; 540 KB are free on "
+             "that filesystem " +
+             after1500,
+         {"push alpha PMAN alpha", removals}},
+        {"no",
+         "NO",
+         2040,
+         FS_FAILED,
+         FS_FAILED,
+         dropped + "Documents portion on alpha:/opt/doc.\n  It needs 1500 KB; 540 KB are free " +
+             "on that filesystem " + after1500 + dropped +
+             "Extras portion on alpha:/opt/doc.\n  It needs 600 KB; 540 KB are free on that "
+             "filesystem " +
+             after1500,
+         {"push alpha PMAN", removals}},
+        {"yes",
+         "YES",
+         1000,
+         FS_PUSH,
+         FS_PUSH,
+         attempted + "Manual pages portion on alpha:/opt/doc.\n  It needs 1500 KB; 1000 KB are " +
+             "free on that filesystem.\n" + attempted +
+             "Documents portion on alpha:/opt/doc.\n  It is unpacked with a portion already " +
+             "planned there; 0 KB are free on that filesystem " + after1500 + attempted +
+             "Extras portion on alpha:/opt/doc.\n  It needs 600 KB; 0 KB are free on that " +
+             "filesystem " + after1500,
+         {"push alpha PMAN alpha", removals, "push alpha PEXTRA"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("Multiplex ") + c.multiplex);
+        SCOPED_TRACE(std::string("Multiplex ") + c.multiplex + ", IgnoreFree " + c.ignoreFree);
         argInfo.config = Configuration(hostTestConfig());
-        argInfo.config.addData((std::string("generic IgnoreFree\nNO\n%%\ngeneric Multiplex\n") +
-                                c.multiplex + "\n%%\n")
+        argInfo.config.addData((std::string("generic IgnoreFree\n") + c.ignoreFree +
+                                "\n%%\ngeneric Multiplex\n" + c.multiplex + "\n%%\n")
                                    .c_str());
         resetMultiplexSetting();
         emptyGroups();
         hostFailures.failures = Array<HostFailure>();
         FakeHost* alpha = addHost("alpha");
-        // A file system of 2 MB with 2040 KB free.
         for (const char* name : {"PMAN", "PDOC", "PEXTRA"})
             alpha->reply +=
-                std::string("GETFROM:alpha:") + name + "\n" + dfLine("/opt/doc", 2040) + "\n";
+                std::string("GETFROM:alpha:") + name + "\n" + dfLine("/opt/doc", c.free) + "\n";
         hostGroups.entries[0].processScoutInfo(*alpha, alpha->scoutForInstall());
 
-        EXPECT_EQ(failuresText(), c.failures.empty() ? std::string()
-                                                     : "The following problems were encountered:\n"
-                                                       " Host alpha:\n" +
-                                                           c.failures);
+        EXPECT_EQ(failuresText(), "The following problems were encountered:\n"
+                                  " Host alpha:\n" +
+                                      c.failures);
         EXPECT_EQ(queue(), c.queued);
         EXPECT_EQ(alpha->getState(type("PMAN")), FS_PUSH);
         EXPECT_EQ(alpha->getState(type("PDOC")), c.docState);
-        EXPECT_EQ(alpha->getState(type("PEXTRA")), FS_FAILED);
+        EXPECT_EQ(alpha->getState(type("PEXTRA")), c.extraState);
     }
 }
 
