@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 XmString cached_string = nullptr;
 
@@ -114,8 +115,12 @@ Widget make_option(Widget parent, int position, ChoiceField* choice, XtCallbackP
     XtManageChild(menu);
     choice->option_menu = menu;
     for (int i = 0; i < choice->choice_count; ++i) {
+        // The button keeps the whole choice as its name; a long one shows a shortened label.
         Widget button = make_button(choice->choices[i], pulldown, callback,
                                     reinterpret_cast<XtPointer>(static_cast<long>(i)));
+        std::string shown = fitted_choice(choice->choices[i]);
+        if (shown != choice->choices[i])
+            XtVaSetValues(button, XmNlabelString, string_setup(shown.c_str()), nullptr);
         choice->buttons[i] = button;
         if (i == choice->default_index)
             XtVaSetValues(menu, XmNmenuHistory, button, nullptr);
@@ -197,26 +202,40 @@ const short kPlanMaxRows = 20;
 const int kPlanScreenMarginWidth = 160;
 const int kPlanScreenMarginHeight = 200;
 
-// The number of lines of text (a last line without a line end counts) and the longest.
-void measureText(const char* text, int* lines, int* longest) {
-    *lines = 0;
-    *longest = 0;
+// The longest line of text, in characters.
+int longestLine(const char* text) {
+    int longest = 0;
     for (const char* line = text; *line;) {
         const char* end = std::strchr(line, '\n');
         int length = static_cast<int>(end ? end - line : std::strlen(line));
-        *longest = std::max(*longest, length);
-        ++*lines;
+        longest = std::max(longest, length);
         line = end ? end + 1 : line + length;
     }
+    return longest;
+}
+
+// The number of rows text takes when its lines are wrapped at the given number of columns (a
+// last line without a line end counts).
+int wrappedRows(const char* text, int columns) {
+    int rows = 0;
+    for (const char* line = text; *line;) {
+        const char* end = std::strchr(line, '\n');
+        int length = static_cast<int>(end ? end - line : std::strlen(line));
+        rows += length == 0 ? 1 : (length + columns - 1) / columns;
+        line = end ? end + 1 : line + length;
+    }
+    return rows;
 }
 
 } // namespace
 
 Widget make_plan_text(Widget dialog, const char* text) {
-    int lines = 0, longest = 0;
-    measureText(text ? text : "", &lines, &longest);
-    short columns = static_cast<short>(std::clamp<int>(longest, kPlanMinColumns, kPlanMaxColumns));
-    short rows = static_cast<short>(std::clamp<int>(lines, kPlanMinRows, kPlanMaxRows));
+    if (!text)
+        text = "";
+    short columns =
+        static_cast<short>(std::clamp<int>(longestLine(text), kPlanMinColumns, kPlanMaxColumns));
+    short rows =
+        static_cast<short>(std::clamp<int>(wrappedRows(text, columns), kPlanMinRows, kPlanMaxRows));
 
     Arg args[9];
     Cardinal n = 0;
@@ -226,9 +245,11 @@ Widget make_plan_text(Widget dialog, const char* text) {
     ++n;
     XtSetArg(args[n], XmNcursorPositionVisible, False);
     ++n;
-    XtSetArg(args[n], XmNwordWrap, False);
+    // Lines longer than the area are wrapped (at a space where there is one), so the plan
+    // only ever scrolls up and down.
+    XtSetArg(args[n], XmNwordWrap, True);
     ++n;
-    XtSetArg(args[n], XmNscrollHorizontal, True);
+    XtSetArg(args[n], XmNscrollHorizontal, False);
     ++n;
     XtSetArg(args[n], XmNscrollVertical, True);
     ++n;
@@ -236,7 +257,7 @@ Widget make_plan_text(Widget dialog, const char* text) {
     ++n;
     XtSetArg(args[n], XmNrows, rows);
     ++n;
-    XtSetArg(args[n], XmNvalue, text ? text : "");
+    XtSetArg(args[n], XmNvalue, text);
     ++n;
     Widget plan = XmCreateScrolledText(dialog, const_cast<char*>("PlanText"), args, n);
 

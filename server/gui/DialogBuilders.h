@@ -28,7 +28,8 @@ Widget make_button(const char* name, Widget parent, XtCallbackProc callback, XtP
 /// 1..99 become 20; hidden entries get 91 % of them.
 Widget make_text(Widget parent, int position, int columns, int hidden, const char* value);
 /// The managed "OptionMenu" of a choice field at the left position, with one button per
-/// choice in its "OptionPulldown"; returns the pulldown. The menu's label is unmanaged and its
+/// choice in its "OptionPulldown", named after the choice and labelled as fitted_choice shows
+/// it; returns the pulldown. The menu's label is unmanaged and its
 /// button as high as a text field, so it lines up with the text fields of the other rows.
 Widget make_option(Widget parent, int position, ChoiceField* choice, XtCallbackProc callback);
 /// The managed "RadioGroup" of toggles ("RadioButton"), labelled as fitted_label shows
@@ -40,7 +41,8 @@ Widget make_radio(Widget parent, int count, ToggleOption* options, int radio, in
 Widget make_border(Widget parent, Widget above, int offset, const char* title);
 /// The managed, read-only scrolled "PlanText" that shows text as the work area of the message
 /// box `dialog`: as many rows and columns as the text needs, within bounds that keep the
-/// dialog and its buttons on the screen; the rest scrolls. Returns the text widget.
+/// dialog and its buttons on the screen. Longer lines are wrapped and the rest scrolls up and
+/// down, never sideways. Returns the text widget.
 Widget make_plan_text(Widget dialog, const char* text);
 /// An unmanaged vertical "LayoutGroup" row column.
 Widget make_layout_group(Widget parent, Widget left, int position);

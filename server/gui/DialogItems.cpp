@@ -204,6 +204,17 @@ std::string fitted_label(const char* label) {
     return fitted;
 }
 
+std::string fitted_choice(const char* choice) {
+    std::string text = choice ? choice : "";
+    const std::size_t shown = choice_chars;
+    if (text.size() <= shown)
+        return text;
+    const std::string ellipsis = "...";
+    std::size_t head = (shown - ellipsis.size()) / 2;
+    std::size_t tail = shown - ellipsis.size() - head;
+    return text.substr(0, head) + ellipsis + text.substr(text.size() - tail);
+}
+
 void measure_labels(int count, const FieldEntry* entries) {
     for (int i = 0; i < count; ++i) {
         if (entries[i].kind != FIELD_TEXT)

@@ -78,6 +78,9 @@ extern int label_width;
 // value column then stays inside the dialog and the dialog on the screen.
 constexpr int label_line_chars = 40;
 constexpr int label_lines = 2;
+// A choice menu shows at most this many characters of a choice: its button is then about as
+// wide as the text fields of the other rows (30 columns).
+constexpr int choice_chars = 30;
 // The title that stands in slot 0 of the argument vector, where a program name would.
 extern const char* const install_title;
 
@@ -102,6 +105,10 @@ void read_start_option(const char* text, ToggleList* options);
 /// label_lines lines, and what still does not fit is cut: the last line then ends with "..."
 /// followed by the label's last character when that is a colon. Null reads as "".
 std::string fitted_label(const char* label);
+/// A choice as its menu shows it. A choice of up to choice_chars characters is itself; a
+/// longer one keeps its start and its end with "..." between them, choice_chars characters
+/// in all, so that choices that differ only at their ends stay apart. Null reads as "".
+std::string fitted_choice(const char* choice);
 /// Raises label_width to the longest line of the fitted text-entry labels among the entries.
 void measure_labels(int count, const FieldEntry* entries);
 /// The left position of every value column, on a fraction base of 100: trunc(label_width x

@@ -206,6 +206,30 @@ TEST(FittedLabelTest, LinesOfAtMostFortyCharactersOnAtMostTwoLines) {
     EXPECT_EQ(fitted_label(nullptr), "");
 }
 
+TEST(FittedChoiceTest, AtMostThirtyCharactersWithBothEndsKept) {
+    struct Case {
+        const char* why;
+        std::string choice;
+        std::string shown;
+    };
+    const std::string thirty = "/export/kestal/db/" + std::string(12, 'x');
+    ASSERT_EQ(thirty.size(), 30u);
+    const std::string deep = "/export/kestal/" + std::string(103, 'd') + "/a";
+    for (const Case& c : {
+             Case{"short: itself", "/db/a", "/db/a"},
+             Case{"empty: itself", "", ""},
+             Case{"30 characters: itself", thirty, thirty},
+             Case{"31 characters: the middle cut", thirty + "y", "/export/kesta.../xxxxxxxxxxxxy"},
+             Case{"120 characters: its start and its end", deep, "/export/kesta...dddddddddddd/a"},
+         }) {
+        SCOPED_TRACE(c.why);
+        std::string shown = fitted_choice(c.choice.c_str());
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_LE(shown.size(), 30u);
+    }
+    EXPECT_EQ(fitted_choice(nullptr), "");
+}
+
 TEST(ToolkitArgsTest, PasswordArgumentsAreMasked) {
     std::vector<std::string> args = {"svrinst_gui", "-c",        "/cdrom", "@IP@=secret",
                                      "-fn",         "fixed",     "IP=key", "@RP@=root",

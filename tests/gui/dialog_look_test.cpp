@@ -1,7 +1,8 @@
 // dialog_look_test.cpp: what the administrator sees of the installation dialog, measured on the
-// test's Xvfb screen (1024x768): both windows and the confirmation stay on the screen whatever
-// the index's labels or the plan's length, the toggles show their state, the fields line up,
-// and each top-level window has its own title. The dialog is built in this process; the
+// test's Xvfb screen (1024x768): every window stays on the screen whatever the index's labels
+// and choices or the plan's length, the plan's long lines wrap instead of scrolling sideways,
+// the toggles show their state, the fields line up, and each top-level window has its own
+// title. The dialog is built in this process; the
 // driver's check step is a stand-in that returns the plan a test sets.
 #include "XvfbDisplay.h" // first: GoogleTest ahead of the X headers
 #include "gui/DialogWindows.h"
@@ -17,6 +18,7 @@
 #include <X11/IntrinsicP.h>
 #include <Xm/MessageB.h>
 #include <Xm/PushB.h>
+#include <Xm/PushBG.h>
 #include <Xm/RowColumn.h>
 #include <Xm/ScrolledW.h>
 #include <Xm/Text.h>
@@ -33,9 +35,12 @@
 
 namespace stand_in {
 std::string plan = "Unless you cancel, the following operations will be executed:\n";
+std::vector<std::string> vector;      // what the last check was handed
+std::vector<std::string> doStepLines; // status lines the do step sends
 } // namespace stand_in
 
-int gui_zev_install_check(int, char**, char** text) {
+int gui_zev_install_check(int argc, char** argv, char** text) {
+    stand_in::vector.assign(argv, argv + argc);
     *text = strdup(stand_in::plan.c_str());
     return 1;
 }
@@ -45,6 +50,8 @@ bool gui_zev_check_failed() {
 }
 
 int gui_zev_install_doit(const char** text) {
+    for (const std::string& line : stand_in::doStepLines)
+        status(line.c_str());
     *text = "\nCompleted.";
     return 1;
 }
@@ -68,6 +75,20 @@ const std::vector<std::string> kLongLabelItems = {
     "-Gname:" + kLongLabel + ":vm:",     "-GIP:Installation password::1",
     "-Gkind:" + kLongLabel + ":x,y,z:2", "-LBIN:" + kLongLabel + ":/opt/k/bin:",
     "-LDB:Database:/db/a,/db/b:0:",      "-Sopt:" + kLongLabel + ":1:1",
+};
+
+// Two choices of 120 characters that differ only in their last character, as two databases
+// deep in one directory tree do.
+const std::string kLongChoiceA = "/export/kestal/" + std::string(103, 'd') + "/a";
+const std::string kLongChoiceB = "/export/kestal/" + std::string(103, 'd') + "/b";
+
+const std::vector<std::string> kLongChoiceItems = {
+    "-Gname:" + kLongLabel + ":vm:",
+    "-GIP:Installation password::1",
+    "-Gkind:" + kLongLabel + ":" + kLongChoiceA + "," + kLongChoiceB + ":0",
+    "-LBIN:" + kLongLabel + ":/opt/k/bin:",
+    "-LDB:Database:" + kLongChoiceA + "," + kLongChoiceB + ":1",
+    "-Sopt:" + kLongLabel + ":1:1",
 };
 
 bool viewable(Widget w) {
@@ -121,6 +142,53 @@ ScreenRect onScreen(Widget w) {
            << HeightOfScreen(screen) << " screen";
 }
 
+// Every managed push button (widget or gadget) below w (menus, in pop-up shells of their own, left
+// out).
+void pushButtonsBelow(Widget w, std::vector<Widget>& out) {
+    if (!XtIsComposite(w))
+        return;
+    for (Widget child : childrenOf(w)) {
+        if (!XtIsManaged(child))
+            continue;
+        if (XmIsPushButton(child) || XmIsPushButtonGadget(child))
+            out.push_back(child);
+        pushButtonsBelow(child, out);
+    }
+}
+
+// A window and every button on it lie on the screen.
+void expectWindowOnScreen(Widget shell) {
+    SCOPED_TRACE(XtName(XtIsShell(shell) ? childrenOf(shell).at(0) : shell));
+    EXPECT_TRUE(insideScreen(shell));
+    std::vector<Widget> buttons;
+    pushButtonsBelow(shell, buttons);
+    EXPECT_FALSE(buttons.empty());
+    for (Widget button : buttons)
+        EXPECT_TRUE(insideScreen(button));
+}
+
+std::string labelText(Widget w) {
+    XmString string = nullptr;
+    XtVaGetValues(w, XmNlabelString, &string, nullptr);
+    char* text = string
+                     ? static_cast<char*>(XmStringUnparse(string, nullptr, XmCHARSET_TEXT,
+                                                          XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL))
+                     : nullptr;
+    std::string out = text ? text : "";
+    XtFree(text);
+    XmStringFree(string);
+    return out;
+}
+
+// The direct child of parent with that name (names such as "Help..." hold the path separator).
+Widget childNamed(Widget parent, const char* name) {
+    for (Widget w : childrenOf(parent)) {
+        if (std::strcmp(XtName(w), name) == 0)
+            return w;
+    }
+    return nullptr;
+}
+
 std::string windowTitle(Widget shell) {
     char* name = nullptr;
     std::string title;
@@ -154,6 +222,8 @@ protected:
         static bool runtime = (initialiseRuntime(), true); // threads, 64 KiB stacks
         (void)runtime;
 
+        stand_in::vector.clear();
+        stand_in::doStepLines.clear();
         general = {0, nullptr};
         locations = {0, nullptr};
         start_options = {0, nullptr};
@@ -295,10 +365,129 @@ TEST_F(DialogLookTest, LongLabelsLeaveBothDialogsOnTheScreen) {
     screenshot(Pop, "options");
 }
 
-// Install with a plan of 60 operations, one of them on a location of 150 characters: the
-// confirmation, its buttons and the whole plan in a scrolled text, all on the screen.
+// A choice of 120 characters (with labels of 88) in both dialogs: every window the dialog opens,
+// and every button on it, stays on the screen. The menus show the choices cut in the middle, so
+// choices that differ only at their ends stay apart; Install sends the whole choice.
+TEST_F(DialogLookTest, LongChoicesLabelsAndValuesLeaveEveryWindowOnTheScreen) {
+    build(kLongChoiceItems);
+    if (HasFatalFailure())
+        return;
+    ChoiceField* kind = static_cast<ChoiceField*>(general.entries[2].detail);
+    ChoiceField* database = static_cast<ChoiceField*>(locations.entries[1].detail);
+
+    for (Widget shell : {top, Pop})
+        expectWindowOnScreen(shell);
+    for (ChoiceField* choice : {kind, database}) {
+        SCOPED_TRACE(choice->name);
+        Widget shown = XmOptionButtonGadget(choice->option_menu);
+        EXPECT_TRUE(insideScreen(choice->option_menu));
+        EXPECT_TRUE(insideScreen(shown));
+        EXPECT_EQ(labelText(shown), labelText(choice->buttons[choice->current_index]));
+        std::vector<std::string> labels;
+        for (int i = 0; i < choice->choice_count; ++i) {
+            EXPECT_STREQ(XtName(choice->buttons[i]), choice->choices[i]);
+            labels.push_back(labelText(choice->buttons[i]));
+        }
+        EXPECT_NE(labels[0], labels[1]);
+        for (const std::string& label : labels) {
+            EXPECT_LT(label.size(), 40u) << label;
+            EXPECT_NE(label.find("..."), std::string::npos) << label;
+        }
+    }
+    // The value column stays left of the screen's middle: the fields start where they did.
+    EXPECT_LT(onScreen(database->option_menu).x, WidthOfScreen(XtScreen(top)) / 2);
+    screenshot(top, "main");
+    screenshot(Pop, "options");
+
+    // The help dialogs of both windows.
+    for (Widget panel : {panelOf(Pop), panelOf(top)}) {
+        Widget help = childNamed(panel, "Help...");
+        ASSERT_NE(help, nullptr);
+        click(help);
+        ASSERT_TRUE(pumpUntil(
+            [&] { return help->core.num_popups == 1 && viewable(help->core.popup_list[0]); }, 30));
+        Widget shell = help->core.popup_list[0];
+        expectWindowOnScreen(shell);
+        screenshot(shell, std::string(XtName(XtParent(panel))) + "-help");
+        click(XmMessageBoxGetChild(childrenOf(shell).at(0), XmDIALOG_OK_BUTTON));
+        ASSERT_TRUE(pumpUntil([&] { return !viewable(shell); }));
+        if (panel == panelOf(Pop)) {
+            click(XtNameToWidget(panel, "Set"));
+            ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+        }
+    }
+
+    // The confirmation of a plan into the long choice, and the status dialog of its run.
+    stand_in::plan = "Unless you cancel, the following operations will be executed:\n Host vm:\n"
+                     "    Push package FILE1 into " +
+                     kLongChoiceB + "\n";
+    stand_in::doStepLines = {"Unpacking FILE1.PKT in " + kLongChoiceB + " ", ".", ".",
+                             "\nThe " + kLongLabel + " (" + kLongChoiceB + ") is installed.\n"};
+    click(XtNameToWidget(panelOf(top), "Install"));
+    ASSERT_TRUE(pumpUntil([] { return viewable(confirm_dialog); }));
+    EXPECT_EQ(stand_in::vector.at(3), "kind=" + kLongChoiceA);
+    EXPECT_EQ(stand_in::vector.at(5), "DB=" + kLongChoiceB);
+    Widget confirmation = confirm_dialog;
+    expectWindowOnScreen(shellOf(confirmation));
+    screenshot(shellOf(confirmation), "confirmation");
+    click(XmMessageBoxGetChild(confirmation, XmDIALOG_OK_BUTTON));
+    ASSERT_TRUE(pumpUntil([] { return status_dialog && !installation_running(); }));
+    Widget status = status_dialog;
+    settle();
+    expectWindowOnScreen(shellOf(status));
+    screenshot(shellOf(status), "status");
+    click(XmMessageBoxGetChild(status, XmDIALOG_OK_BUTTON));
+    EXPECT_TRUE(pumpUntil([] { return status_dialog == nullptr; }));
+}
+
+// Nothing of the text needs horizontal scrolling: a horizontal scroll bar, if there is one,
+// has nothing to scroll, and the last character of every line, brought into view vertically
+// only, lies inside the text area.
+void expectNoHorizontalScrolling(Widget text) {
+    Widget bar = nullptr;
+    XtVaGetValues(XtParent(text), XmNhorizontalScrollBar, &bar, nullptr);
+    if (bar && XtIsManaged(bar)) {
+        int minimum = 0, maximum = 0, slider = 0;
+        XtVaGetValues(bar, XmNminimum, &minimum, XmNmaximum, &maximum, XmNsliderSize, &slider,
+                      nullptr);
+        EXPECT_EQ(slider, maximum - minimum) << "the horizontal scroll bar has room to scroll";
+    }
+    char* value = XmTextGetString(text);
+    std::string plan = value;
+    XtFree(value);
+    Dimension width = 0;
+    XtVaGetValues(text, XmNwidth, &width, nullptr);
+    int cut = 0;
+    for (std::size_t start = 0; start < plan.size();) {
+        std::size_t end = plan.find('\n', start);
+        if (end == std::string::npos)
+            end = plan.size();
+        if (end > start) {
+            XmTextSetTopCharacter(text, static_cast<XmTextPosition>(start));
+            Position x = 0, y = 0;
+            bool shown = XmTextPosToXY(text, static_cast<XmTextPosition>(end), &x, &y);
+            if (!shown || x > static_cast<Position>(width)) {
+                if (++cut <= 3)
+                    ADD_FAILURE() << "cut at the right edge (" << x << " of " << width
+                                  << " pixels): " << plan.substr(start, end - start);
+            }
+        }
+        start = end + 1;
+    }
+    EXPECT_EQ(cut, 0) << "lines cut at the right edge";
+    XmTextSetTopCharacter(text, 0);
+}
+
+// Install with a plan of 60 operations, one of them on a location of 150 characters, after a
+// failure whose reason is longer than a line: the confirmation, its buttons and the whole plan
+// in a text that scrolls only up and down, all on the screen.
 void DialogLookTest::confirmALongPlan() {
-    std::string plan = "Unless you cancel, the following operations will be executed:\n";
+    std::string plan =
+        " Host nosuchhost-typo:\n"
+        "  Trusted host access from KZN server denied: check host name, /.rhosts, etc.\n"
+        "  Reason: the host name `nosuchhost-typo' cannot be looked up: Temporary failure in "
+        "name resolution\n\n"
+        "Unless you cancel, the following operations will be executed:\n";
     std::string location = "/tmp/" + std::string(145, 'l');
     for (int i = 0; i < 60; ++i) {
         plan += " Host vm:\n    Push package FILE" + std::to_string(i) + " into " +
@@ -330,6 +519,7 @@ void DialogLookTest::confirmALongPlan() {
     EXPECT_EQ(std::string(value), plan);
     XtFree(value);
     EXPECT_FALSE(XmTextGetEditable(text));
+    expectNoHorizontalScrolling(text);
 
     click(XmMessageBoxGetChild(confirm_dialog, XmDIALOG_CANCEL_BUTTON));
     EXPECT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
