@@ -242,9 +242,14 @@ void build_server_dialogs(int argc, char** argv) {
                   XmNtopOffset, 10, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 50,
                   XmNleftOffset, -40, nullptr);
 
-    Pop = XtVaCreatePopupShell("foo", transientShellWidgetClass, top, XmNdeleteResponse, XmUNMAP,
-                               nullptr);
+    // The window manager's close of the options dialog is its Cancel: what was typed there
+    // since it was opened is dropped, not kept as "Set" would keep it.
+    Pop = XtVaCreatePopupShell("foo", transientShellWidgetClass, top, XmNdeleteResponse,
+                               XmDO_NOTHING, nullptr);
     XtAddCallback(Pop, XtNpopdownCallback, options_popdown_cb, nullptr);
+    XmAddWMProtocolCallback(
+        Pop, XmInternAtom(XtDisplay(Pop), const_cast<char*>("WM_DELETE_WINDOW"), False),
+        options_cancel_cb, nullptr);
     DialogFrame options = makeDialogFrame(Pop, options_window_title);
     Widget optionsHeader = top_stuff(options.insert, options_title);
     Widget border =

@@ -32,7 +32,8 @@ void pick_off_X_args(int* argc, char** argv);
 /// read_input over the item arguments, both dialogs built, `top` realized with the options
 /// dialog popped up over it and `top` insensitive; returns without entering the main loop.
 /// The window manager's close of the main window acts as its Cancel, except while an
-/// installation runs or waits for its confirmation, when it is ignored.
+/// installation runs or waits for its confirmation, when it is ignored; that of the options
+/// dialog acts as the options dialog's Cancel.
 void build_server_dialogs(int argc, char** argv);
 /// build_server_dialogs, then the toolkit main loop. Never returns: the program ends in a
 /// callback (die).

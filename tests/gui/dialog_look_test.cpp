@@ -2,8 +2,8 @@
 // test's Xvfb screen (1024x768): every window stays on the screen whatever the index's labels
 // and choices or the plan's length, the plan's long lines wrap instead of scrolling sideways,
 // the toggles show their state, the fields line up, and each top-level window has its own
-// title. The dialog is built in this process; the
-// driver's check step is a stand-in that returns the plan a test sets.
+// title. The dialog is built in this process; the driver's steps are stand-ins: the check
+// returns the plan a test sets and records what it was handed.
 #include "XvfbDisplay.h" // first: GoogleTest ahead of the X headers
 #include "gui/DialogWindows.h"
 #include "gui/ToolkitPump.h"

@@ -4,6 +4,7 @@
 #include "XvfbDisplay.h" // first: GoogleTest ahead of the X headers
 #include "gui/DialogWindows.h"
 #include "gui/ToolkitPump.h"
+#include "gui/TwmWindowManager.h"
 
 #include "install/Status.h"
 #include "server/ServerInstall.h"
@@ -675,8 +676,8 @@ TEST_F(DialogTest, WindowManagerClosesWaitForTheRunToEnd) {
     EXPECT_TRUE(viewable(top));
 }
 
-// Cancel in the options dialog puts back what the dialog showed when it was opened; Set keeps
-// what was chosen.
+// Cancel in the options dialog, or the window manager's close, puts back what the dialog showed
+// when it was opened; Set keeps what was chosen.
 TEST_F(DialogTest, OptionsCancelRestoresTheValuesItWasOpenedWith) {
     Widget binaries = field(locations, 0);
     ChoiceField* database = choiceAt(locations, 2);
@@ -693,24 +694,29 @@ TEST_F(DialogTest, OptionsCancelRestoresTheValuesItWasOpenedWith) {
         ASSERT_TRUE(pumpUntil([&] { return start.current_state != before; }));
     };
     struct Round {
-        const char* button;
+        const char* closedBy;          // a button, or the window manager
         const char* path;              // typed
         int choice;                    // chosen
         std::vector<std::string> sent; // BIN, DB and opt as Install sends them afterwards
     };
+    const char* const windowManager = "the window manager";
     const Round rounds[] = {
         {"Set", "/srv/bin", 1, {"BIN=/srv/bin", "DB=/db/b", "opt=FALSE"}},
         {"Cancel", "/srv/typo", 0, {"BIN=/srv/bin", "DB=/db/b", "opt=FALSE"}}, // as opened
+        {windowManager, "/srv/typo2", 0, {"BIN=/srv/bin", "DB=/db/b", "opt=FALSE"}},
         {"Set", "/srv/bin2", 0, {"BIN=/srv/bin2", "DB=/db/a", "opt=TRUE"}},
     };
     for (const Round& round : rounds) {
-        SCOPED_TRACE(std::string(round.button) + " after typing " + round.path);
+        SCOPED_TRACE(std::string(round.closedBy) + " after typing " + round.path);
         if (!viewable(Pop)) {
             click(optionsButton());
             ASSERT_TRUE(pumpUntil([] { return viewable(Pop); }));
         }
         change(round.path, round.choice);
-        click(named(optionsPanel(), round.button));
+        if (round.closedBy == windowManager)
+            dialogwin::closeByWindowManager(x, XtWindow(Pop));
+        else
+            click(named(optionsPanel(), round.closedBy));
         ASSERT_TRUE(pumpUntil([] { return !viewable(Pop) && XtIsSensitive(top); }));
 
         std::string shownDb = round.sent[1].substr(3);
@@ -726,6 +732,43 @@ TEST_F(DialogTest, OptionsCancelRestoresTheValuesItWasOpenedWith) {
         ASSERT_EQ(sent.size(), 9u);
         EXPECT_EQ((std::vector<std::string>{sent[4], sent[6], sent[7]}), round.sent);
     }
+}
+
+// Under a real window manager: the options dialog closed from its title bar (twm's f.delete)
+// puts back what it showed when it was opened, as its Cancel does, so a typo dismissed that
+// way never reaches the check.
+TEST_F(DialogTest, ClosedFromTwmsTitleBarTheOptionsDialogKeepsNoTypo) {
+    Widget binaries = field(locations, 0);
+    ChoiceField* database = choiceAt(locations, 2);
+    ToggleOption& start = start_options.options[0];
+    type(binaries, "/srv/typo");
+    ASSERT_TRUE(postMenu(database));
+    click(database->buttons[1]);
+    ASSERT_TRUE(pumpUntil([&] { return database->current_index == 1; }));
+    click(start.toggle);
+    ASSERT_TRUE(pumpUntil([&] { return start.current_state == 0; }));
+    {
+        dialogwin::Twm twm(display);
+        ASSERT_TRUE(twm.ok()) << twm.error();
+        ASSERT_NE(twm.frameOf(x, XtWindow(Pop)), 0u) << "twm did not frame the options dialog";
+        settle();
+        xvfb::saveTestScreenshot(x, DefaultRootWindow(x), "framed");
+        ASSERT_TRUE(twm.close(x, display, XtWindow(Pop))) << "no title bar";
+        EXPECT_TRUE(pumpUntil([] { return !viewable(Pop) && XtIsSensitive(top); }, 30));
+        EXPECT_TRUE(twm.ok()) << twm.error();
+    }
+    EXPECT_EQ(valueOf(binaries), "/opt/k/bin");
+    Widget history = nullptr;
+    XtVaGetValues(database->option_menu, XmNmenuHistory, &history, nullptr);
+    EXPECT_EQ(history, database->buttons[0]);
+    EXPECT_TRUE(XmToggleButtonGetState(start.toggle));
+
+    click(XmMessageBoxGetChild(installAndConfirm(), XmDIALOG_CANCEL_BUTTON));
+    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    std::vector<std::string> sent = lastVector();
+    ASSERT_EQ(sent.size(), 9u);
+    EXPECT_EQ((std::vector<std::string>{sent[4], sent[6], sent[7]}),
+              (std::vector<std::string>{"BIN=/opt/k/bin", "DB=/db/a", "opt=TRUE"}));
 }
 
 // A check that filed failures and planned nothing cannot be continued: "Continue Install" is

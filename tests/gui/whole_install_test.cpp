@@ -7,6 +7,7 @@
 // namespace) and the X prerequisites; under CI=true a missing one fails the test.
 #include "XvfbDisplay.h"
 #include "gui/DialogWindows.h"
+#include "gui/TwmWindowManager.h"
 
 #include <fstream>
 #include <memory>
@@ -206,6 +207,40 @@ TEST(DialogInstallTest, InstallThroughTheDialogThenAgainThenCancel) {
     ASSERT_TRUE(waitFor([&] { return messageWindow(d) == 0; }));
 
     // Cancel ends the program with status 0.
+    click(d, run.displayName, panelButton(d, mainWindow(d), CANCEL));
+    ASSERT_TRUE(waitFor([&] { return run.ended(); }));
+    EXPECT_EQ(run.status(), 0) << run.err();
+}
+
+// Under a real window manager, the options dialog closed from its title bar (twm's f.delete)
+// drops what was typed there, as its Cancel does: the plan is for the location it showed when
+// it was opened, not for the typo.
+TEST(DialogInstallTest, ATypoDismissedFromTwmsTitleBarIsNotInstalledTo) {
+    REQUIRE_ROOT_AND_X();
+    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample});
+    Display* d = run.display;
+    ASSERT_TRUE(waitFor([&] { return optionsWindow(d) || run.ended(); })) << run.err();
+    ASSERT_FALSE(run.ended()) << run.err();
+    Window options = optionsWindow(d);
+    replaceText(d, run.displayName, options, locationField(d, options, 0), "/tmp/typo/bin");
+    {
+        Twm twm(run.displayName);
+        ASSERT_TRUE(twm.ok()) << twm.error();
+        ASSERT_TRUE(twm.close(d, run.displayName, options)) << "no title bar";
+        EXPECT_TRUE(waitFor([&] { return !viewable(d, options); }, 30));
+        EXPECT_TRUE(twm.ok()) << twm.error();
+    }
+    // twm has given the main window back to the root window.
+    ASSERT_TRUE(waitFor([&] { return mainWindow(d) != 0; }, 30));
+    ASSERT_FALSE(run.ended()) << run.err();
+
+    click(d, run.displayName, panelButton(d, mainWindow(d), INSTALL));
+    ASSERT_TRUE(waitFor([&] { return messageWindow(d) != 0; })) << run.err();
+    std::string plan = slurp(run.inside("/tmp/kestal.sinstall.status"));
+    EXPECT_EQ(plan.find("/tmp/typo"), std::string::npos) << plan;
+    EXPECT_NE(plan.find("/usr/local/kestal/bin"), std::string::npos) << plan;
+    answer(run, "Escape");
+    ASSERT_TRUE(waitFor([&] { return messageWindow(d) == 0; }));
     click(d, run.displayName, panelButton(d, mainWindow(d), CANCEL));
     ASSERT_TRUE(waitFor([&] { return run.ended(); }));
     EXPECT_EQ(run.status(), 0) << run.err();
