@@ -83,10 +83,10 @@ const std::string kLongChoiceA = "/export/kestal/" + std::string(103, 'd') + "/a
 const std::string kLongChoiceB = "/export/kestal/" + std::string(103, 'd') + "/b";
 
 const std::vector<std::string> kLongChoiceItems = {
-    "-Gname:" + kLongLabel + ":vm:",
+    "-Gname:" + kLongLabel + ":" + std::string(150, 'v') + ":",
     "-GIP:Installation password::1",
     "-Gkind:" + kLongLabel + ":" + kLongChoiceA + "," + kLongChoiceB + ":0",
-    "-LBIN:" + kLongLabel + ":/opt/k/bin:",
+    "-LBIN:" + kLongLabel + ":/export/kestal/" + std::string(135, 'b') + ":",
     "-LDB:Database:" + kLongChoiceA + "," + kLongChoiceB + ":1",
     "-Sopt:" + kLongLabel + ":1:1",
 };
@@ -365,9 +365,9 @@ TEST_F(DialogLookTest, LongLabelsLeaveBothDialogsOnTheScreen) {
     screenshot(Pop, "options");
 }
 
-// A choice of 120 characters (with labels of 88) in both dialogs: every window the dialog opens,
-// and every button on it, stays on the screen. The menus show the choices cut in the middle, so
-// choices that differ only at their ends stay apart; Install sends the whole choice.
+// A choice of 120 characters (with labels of 88 and values of 150) in both dialogs: every window
+// the dialog opens, and every button on it, stays on the screen. The menus show the choices cut in
+// the middle, so choices that differ only at their ends stay apart; Install sends the whole choice.
 TEST_F(DialogLookTest, LongChoicesLabelsAndValuesLeaveEveryWindowOnTheScreen) {
     build(kLongChoiceItems);
     if (HasFatalFailure())
