@@ -21,7 +21,9 @@ namespace {
 const double kLongestWait = 1e6;
 
 double setting(const char* key, double fallback) {
-    Str value = argInfo.config.translate(nullptr, Str("@") + key + "@");
+    Str value;
+    if (!argInfo.config.findSetting(nullptr, key, value))
+        return fallback;
     std::string text(value.chars(), value.length());
     size_t first = text.find_first_not_of(" \t\n");
     if (first == std::string::npos)

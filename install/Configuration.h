@@ -70,6 +70,12 @@ public:
     /// without a host), its value translate(host, "@key@").
     ConfigurationItem lookup(const InstallHost* host, const Str& key) const;
 
+    /// An optional setting: whether the store holds key for host (an entry for the host's
+    /// interpreter type, else the "generic" one), with value set to that entry's value
+    /// translated for host. Unlike translate(host, "@key@"), a key that is not there is no news
+    /// for the debug log: it leaves value alone and returns false, and the caller's default holds.
+    bool findSetting(const InstallHost* host, const Str& key, Str& value) const;
+
     /// Every entry as "type key\nvalue\n%%\n", in store order; empty for an empty store.
     Str dump() const;
 

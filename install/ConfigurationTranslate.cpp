@@ -82,8 +82,7 @@ int replaceOutsidePassword(Str& text, const Str& reference, const Str& value) {
     Str result;
     int replaced = 0, copied = 0, next = 0;
     for (int at = text.index(reference, 0); at >= 0; at = text.index(reference, at + 1)) {
-        while (next < protectedAt.length() &&
-               protectedAt[next] + passwordReference.length() <= at)
+        while (next < protectedAt.length() && protectedAt[next] + passwordReference.length() <= at)
             ++next;
         bool overlaps = next < protectedAt.length() && protectedAt[next] < at + reference.length();
         if (overlaps || at < copied)
@@ -237,4 +236,15 @@ Str Configuration::resolve(const InstallHost* host, const Str& interpType, const
 ConfigurationItem Configuration::lookup(const InstallHost* host, const Str& key) const {
     Str type = host ? host->type : Str(kGeneric);
     return ConfigurationItem(type, key, translate(host, Str("@") + key + "@"));
+}
+
+bool Configuration::findSetting(const InstallHost* host, const Str& key, Str& value) const {
+    int index, genericIndex;
+    if (!locate(host ? host->type : Str(kGeneric), key, index, genericIndex)) {
+        if (genericIndex < 0)
+            return false;
+        index = genericIndex;
+    }
+    value = translate(host, items[index].value);
+    return true;
 }

@@ -6,6 +6,7 @@
 
 #include "ConfigTestSupport.h"
 #include "install/Args.h"
+#include "install/CommandTimeouts.h"
 #include "install/ConfigData.h"
 #include "install/Configuration.h"
 #include "install/HostIdentity.h"
@@ -254,6 +255,47 @@ TEST_F(TranslateTest, LookupReportsTheHostsTypeAndTheSubstitutedValue) {
     EXPECT_EQ(item.id, "Shell");
     EXPECT_EQ(item.value, "/bin/posix/sh");
     EXPECT_EQ(argInfo.config.lookup(nullptr, "TransferLog").type, "generic");
+}
+
+// The two waits are optional settings, read at every command: when they are not set, their
+// defaults hold without a word in the debug log; a real lookup of a missing key still says so.
+TEST_F(TranslateTest, TheWaitsAreLookedUpWithoutNoiseWhenNotSet) {
+    LogCapture log;
+    EXPECT_EQ(kDefaultCommandIdleTimeout, commandIdleTimeoutSeconds());
+    EXPECT_EQ(kDefaultConnectTimeout, connectTimeoutSeconds());
+    EXPECT_EQ("", log.text());
+
+    argInfo.config.addData("generic CommandIdleTimeout\n@Idle@\n%%\ngeneric Idle\n7\n%%\n");
+    EXPECT_EQ(7, commandIdleTimeoutSeconds()) << "the value is substituted";
+    log.clear();
+    translate(nullptr, "@ConnectTimeout@");
+    EXPECT_EQ(1, log.count("configuration item unfound: type=generic, id=ConnectTimeout\n"));
+    EXPECT_EQ(1, log.count("Warning: empty substitution for ConnectTimeout\n"));
+}
+
+TEST_F(TranslateTest, FindSettingTakesTheHostsEntryElseTheGenericOne) {
+    argInfo.config.addData("generic Wait\n@TmpDir@/w\n%%\nhpux10 Wait\n3\n%%\n");
+    InstallHost hpux("hosta", "hpux10", nullptr, ACCESS_DEFAULT);
+    InstallHost irix("hostb", "mips-irix5", nullptr, ACCESS_DEFAULT);
+    struct Case {
+        const InstallHost* host;
+        const char* key;
+        bool found;
+        const char* value; // "kept" when the value is left alone
+    } cases[] = {
+        {&hpux, "Wait", true, "3"},         // the host's own entry
+        {&irix, "Wait", true, "/tmp/w"},    // no entry of its own: the generic one, substituted
+        {nullptr, "Wait", true, "/tmp/w"},  // no host: the generic one
+        {&hpux, "NoSuchKey", false, "kept"} // missing: no value, no log line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        LogCapture log;
+        Str value = "kept";
+        EXPECT_EQ(c.found, argInfo.config.findSetting(c.host, c.key, value));
+        EXPECT_EQ(Str(c.value), value);
+        EXPECT_EQ(std::string::npos, log.text().find("unfound")) << log.text();
+    }
 }
 
 } // namespace
