@@ -12,6 +12,7 @@
 #include "install/CommandTimeouts.h"
 #include "install/DebugLog.h"
 #include "install/HostFilesRegular.h"
+#include "install/KeptOutput.h"
 #include "install/ShellWord.h"
 #include "install/Status.h"
 #include "platform/Memory.h"
@@ -32,6 +33,8 @@ const char* const no_messages = "no messages.\n";
 // InstallCatalog 118 ("  %0$M") carries a text of its own.
 const long kTextMessage = 118;
 bool brokenPipeHandlerInstalled = false;
+// Live OutputOnlyShown objects.
+int outputOnlyShown = 0;
 
 void showStatus(const char* text) {
     status(text);
@@ -77,6 +80,18 @@ Str reportStalledCommand(const Str& host, pid_t child) {
     return Str(text.c_str()) + "\n";
 }
 
+// A command whose output or error was cut where its answer is needed: the host gets a failure
+// that says so. Returns the text for the command's error, with its line end.
+Str refuseCutOutput(const Str& host, const KeptOutput& out, const KeptOutput& err) {
+    std::string text = "A command wrote " + std::to_string(out.total()) +
+                       " bytes on its standard output and " + std::to_string(err.total()) +
+                       " on its standard error, more than the " + std::to_string(out.limit()) +
+                       " kept of each, and its answer was not used.";
+    dbFile << "command on " << host << " failed: " << text.c_str() << std::endl;
+    recordHostFailure(host, kTextMessage, Str(text.c_str()));
+    return Str(text.c_str()) + "\n";
+}
+
 // A private directory for the standard error of an input pipe's shell command.
 class PipeErrorFile {
 public:
@@ -96,18 +111,18 @@ public:
     bool ok() const { return !path_.empty(); }
     const std::string& path() const { return path_; }
 
-    // The whole file; empty when it cannot be opened.
+    // The file as KeptOutput keeps it; empty when it cannot be opened.
     std::string contents() const {
-        std::string text;
+        KeptOutput text;
         FILE* file = fopen(path_.c_str(), "r");
         if (!file)
-            return text;
+            return text.text();
         char block[16384];
         size_t n;
         while ((n = fread(block, 1, sizeof block, file)) > 0)
             text.append(block, n);
         fclose(file);
-        return text;
+        return text.text();
     }
 
 private:
@@ -118,7 +133,7 @@ private:
 // Each returns false when the input could not be supplied (the command is then abandoned).
 
 bool runWithPipe(const Str& host, const Str& input, const CommandDescriptors& fds,
-                 CommandPump& pump, std::string& out, std::string& err, Str& pipeError) {
+                 CommandPump& pump, KeptOutput& out, KeptOutput& err, Str& pipeError) {
     if (input.empty()) {
         dbFile << "Empty pipe command!" << std::endl;
         return false;
@@ -155,7 +170,7 @@ bool runWithPipe(const Str& host, const Str& input, const CommandDescriptors& fd
 }
 
 bool runWithFile(const Str& host, const Str& input, const CommandDescriptors& fds,
-                 CommandPump& pump, std::string& out, std::string& err) {
+                 CommandPump& pump, KeptOutput& out, KeptOutput& err) {
     if (input.empty()) {
         dbFile << "Empty input file!" << std::endl;
         status("Input file name not specified for command.\n");
@@ -190,7 +205,7 @@ bool runWithFile(const Str& host, const Str& input, const CommandDescriptors& fd
 }
 
 bool runWithRemote(const Str& input, const CommandDescriptors& fds, CommandPump& pump,
-                   std::string& out, std::string& err) {
+                   KeptOutput& out, KeptOutput& err) {
     InstallHost* media = hostForRemoteInput(input);
     if (!media) {
         dbFile << "Bad remote file send!" << std::endl;
@@ -207,7 +222,7 @@ bool runWithRemote(const Str& input, const CommandDescriptors& fds, CommandPump&
 }
 
 void runWithString(const Str& input, const CommandDescriptors& fds, CommandPump& pump,
-                   std::string& out, std::string& err) {
+                   KeptOutput& out, KeptOutput& err) {
     if (!input.empty())
         dbFile << "\ninput:\n" << keyClean(input) << std::endl;
     StringFeed feed(input.chars(), static_cast<size_t>(input.length()), dbFile);
@@ -235,7 +250,7 @@ void commandOnHost(const Str& host, const Str& wrapped, AccessMethod access, con
         return;
     }
 
-    std::string raw, rawError;
+    KeptOutput raw, rawError;
     Str pipeError;
     bool supplied = true;
     CommandPump pump = makePump();
@@ -267,12 +282,20 @@ void commandOnHost(const Str& host, const Str& wrapped, AccessMethod access, con
         dbFile << "...finished waiting." << std::endl;
     }
 
-    error = pipeError + toStr(rawError) + stalled;
+    error = pipeError + toStr(rawError.text()) + stalled;
+    bool cut = raw.cut() || rawError.cut();
+    if (cut)
+        dbFile << "Kept both ends of the command's output (" << raw.total() << " bytes) and error ("
+               << rawError.total() << " bytes), " << raw.limit() << " bytes of each." << std::endl;
     std::string own;
-    if (extractMarkedOutput(raw, own)) {
+    if (cut && outputOnlyShown == 0) {
+        error += refuseCutOutput(host, raw, rawError);
+        output = "";
+    } else if (extractMarkedOutput(raw.text(), own)) {
         output = toStr(own);
     } else {
-        dbFile << "Remote side did not properly run our command.\n" << toStr(raw) << std::endl;
+        dbFile << "Remote side did not properly run our command.\n"
+               << toStr(raw.text()) << std::endl;
         output = "";
     }
     if (!output.empty())
@@ -289,10 +312,18 @@ void readCommandOutput(int out, int err, char*, int, Str& output, Str& error, in
     fds.out = out;
     fds.err = err;
     EmptyFeed none;
-    std::string rawOut, rawError;
+    KeptOutput rawOut, rawError;
     makePump().run(fds, none, rawOut, rawError);
-    output += toStr(rawOut);
-    error += toStr(rawError);
+    output += toStr(rawOut.text());
+    error += toStr(rawError.text());
+}
+
+OutputOnlyShown::OutputOnlyShown() {
+    ++outputOnlyShown;
+}
+
+OutputOnlyShown::~OutputOnlyShown() {
+    --outputOnlyShown;
 }
 
 void brokenPipeHandler(int) {

@@ -25,8 +25,23 @@ Str genericRemoteWrapper(const Str& command);
 // that takes no input and gives no output for CommandIdleTimeout seconds (CommandTimeouts.h)
 // is stopped: the host gets a failure that says so, and error ends with the same text. An
 // input file is read only when it is a regular file (else message 104, "not a regular file").
+// Each stream is kept in part when it is long (see OutputOnlyShown).
 void commandOnHost(const Str& host, const Str& wrapped, AccessMethod access, const char* password,
                    const Str& input, Str& output, Str& error, InstallHost::InputType inputType);
+
+// While one lives, a command whose standard output or error is longer than what is kept of it
+// (KeptOutput) hands back the kept text, its beginning and its end with a note in between, as
+// the output and error. Without one such a command fails, since its answer is not whole: the
+// output is emptied, the error ends with a text that says so, and the host gets a failure with
+// that text. For commands whose output is only shown and whose verdict comes at its end (an
+// unpack, a script). Scopes nest.
+class OutputOnlyShown {
+public:
+    OutputOnlyShown();
+    ~OutputOnlyShown();
+    OutputOnlyShown(const OutputOnlyShown&) = delete;
+    OutputOnlyShown& operator=(const OutputOnlyShown&) = delete;
+};
 
 // Drains a command's output and error descriptors together until both end, appending to output
 // and error, then closes both. buffer and size are kept for callers of the old form; the

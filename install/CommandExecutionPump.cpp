@@ -37,7 +37,7 @@ struct OutputStream {
     int fd;
     const char* name;    // "stdout" or "stderr"
     char wouldBlockMark; // logged when a ready descriptor had nothing after all
-    std::string* text;
+    KeptOutput* text;
     bool open;
 
     // Whether the command made progress: data, or the end of the stream.
@@ -81,8 +81,8 @@ void CommandPump::setPolled(bool polled, Tick tick) {
     tick_ = std::move(tick);
 }
 
-void CommandPump::run(const CommandDescriptors& fds, InputFeed& feed, std::string& out,
-                      std::string& err) {
+void CommandPump::run(const CommandDescriptors& fds, InputFeed& feed, KeptOutput& out,
+                      KeptOutput& err) {
     setNonBlocking(fds.in);
     setNonBlocking(fds.out);
     setNonBlocking(fds.err);

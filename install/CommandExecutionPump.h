@@ -6,7 +6,8 @@
 // loop serves all three directions as each becomes ready, so a chatty command never stalls.
 // The pump borrows the descriptors for the length of run(): it closes the input when the feed
 // is exhausted or a write fails, and closes output and error when both have ended. Waiting for
-// a local child is the caller's business.
+// a local child is the caller's business. What is kept of output and error is bounded
+// (KeptOutput.h): a command that writes without end costs time, never memory.
 #ifndef INSTALL_COMMANDEXECUTIONPUMP_H
 #define INSTALL_COMMANDEXECUTIONPUMP_H
 
@@ -14,6 +15,8 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+
+#include "install/KeptOutput.h"
 
 // Transport kinds of a started command.
 enum CommandTransport { TRANSPORT_NONE = 0, TRANSPORT_LOCAL = 1, TRANSPORT_REMOTE = 2 };
@@ -70,8 +73,9 @@ public:
 
     // Runs until the input is done and both output and error have ended, or until the idle
     // timeout stops it (then timedOut() is true and the debug log says so). Appends what the
-    // command wrote to out and err. Closes every descriptor of fds.
-    void run(const CommandDescriptors& fds, InputFeed& feed, std::string& out, std::string& err);
+    // command wrote to out and err, which keep both ends of a stream longer than their limit.
+    // Closes every descriptor of fds.
+    void run(const CommandDescriptors& fds, InputFeed& feed, KeptOutput& out, KeptOutput& err);
     // Whether the last run() was stopped by the idle timeout.
     bool timedOut() const { return timedOut_; }
 

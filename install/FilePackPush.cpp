@@ -228,9 +228,12 @@ struct Unpack {
 
 // Runs the unpack from wherever the media is: the target reads the image itself when it holds
 // the media, else the image is streamed in from this host or relayed from the media host.
-// false when the media cannot feed it (reported).
+// false when the media cannot feed it (reported). The engine's output is shown and its error
+// log condensed, and the verdict (the trailer, the engine's fatal markers) comes at their ends,
+// so both are taken as far as they were kept.
 bool runUnpack(InstallHost& host, const FilePack& pack, InstallHost& media, const Unpack& unpack,
                Str& output, Str& error) {
+    OutputOnlyShown shown;
     Str image = pack.pathToImage();
     int previous = doNotBlock;
     doNotBlock = 1;

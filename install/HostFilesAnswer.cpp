@@ -1,9 +1,16 @@
 // install/HostFilesAnswer.cpp: finding the whole "Yes" or "No" line of a remote file read.
 #include "install/HostFilesAnswer.h"
 
+#include <algorithm>
+
 namespace {
 
-FileAnswer answerOf(const std::string& line) {
+// A line longer than this is no answer, whatever it holds; only this much of it is kept.
+const size_t kLongestAnswer = 3;
+
+FileAnswer answerOf(const std::string& line, bool overlong) {
+    if (overlong)
+        return ANSWER_NONE;
     if (line == "Yes")
         return ANSWER_YES;
     if (line == "No")
@@ -16,19 +23,28 @@ FileAnswer answerOf(const std::string& line) {
 FileAnswer readFileAnswer(const std::function<long(char*, unsigned long)>& read,
                           std::string& seen) {
     seen.clear();
-    size_t lineStart = 0;
+    std::string line;
+    bool overlong = false;
     char buffer[99];
     for (;;) {
         long n = read(buffer, sizeof buffer);
         if (n <= 0)
-            return answerOf(seen.substr(lineStart));
-        seen.append(buffer, static_cast<size_t>(n));
-        size_t newline;
-        while ((newline = seen.find('\n', lineStart)) != std::string::npos) {
-            FileAnswer answer = answerOf(seen.substr(lineStart, newline - lineStart));
-            lineStart = newline + 1;
+            return answerOf(line, overlong);
+        size_t length = static_cast<size_t>(n);
+        seen.append(buffer, std::min(length, kSeenKept - std::min(kSeenKept, seen.size())));
+        for (size_t i = 0; i < length; ++i) {
+            if (buffer[i] != '\n') {
+                if (line.size() < kLongestAnswer)
+                    line += buffer[i];
+                else
+                    overlong = true;
+                continue;
+            }
+            FileAnswer answer = answerOf(line, overlong);
             if (answer != ANSWER_NONE)
                 return answer;
+            line.clear();
+            overlong = false;
         }
     }
 }

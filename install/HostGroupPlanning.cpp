@@ -233,6 +233,10 @@ void HostGroupEntry::processScoutInfo(InstallHost& host, Str reply) {
     while (pos < reply.length()) {
         Str line = nextLine(reply, pos);
         dbFile << "line: " << line << std::endl;
+        if (!isReadableReplyLine(line)) {
+            dbFile << "Ignoring the line: it holds a NUL byte" << std::endl;
+            continue;
+        }
         if (isCreatedDirectoryLine(line)) {
             asked.noteCreatedDirectory(line);
             continue;
@@ -279,7 +283,7 @@ void HostGroupEntry::processScoutInfo(InstallHost& host, Str reply) {
             int recordEnd = pos;
             Str record = nextLine(reply, recordEnd);
             FileSystemInfo fsi;
-            if (host.processDfSequence(record, fsi)) {
+            if (isReadableReplyLine(record) && host.processDfSequence(record, fsi)) {
                 pos = recordEnd;
                 InstallOperation push;
                 push.opDoFilePack(type, fsi, host.getType(), Str());

@@ -61,6 +61,10 @@ bool isPlausibleHostName(const Str& name) {
     return true;
 }
 
+bool isReadableReplyLine(const Str& line) {
+    return std::memchr(line.chars(), '\0', static_cast<size_t>(line.length())) == nullptr;
+}
+
 bool isCreatedDirectoryLine(const Str& line) {
     return line.length() > kCreatedWordLength &&
            std::strncmp(line.chars(), kCreatedWord, kCreatedWordLength) == 0;

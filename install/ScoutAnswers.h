@@ -23,6 +23,11 @@ void fileUnansweredScoutTypes(InstallHost& host);
 /// letter, a digit, '.', '_' or '-'.
 bool isPlausibleHostName(const Str& name);
 
+/// Whether a reply line can be read at all: it holds no NUL byte. The string comparisons stop
+/// at one, so "CREATED:T:/dir\0junk" would pass for /dir and carry the junk into the commands
+/// that use the directory.
+bool isReadableReplyLine(const Str& line);
+
 /// Whether line reports a directory that the scout made: "CREATED:" type ":" directory.
 bool isCreatedDirectoryLine(const Str& line);
 

@@ -2,6 +2,7 @@
 // host's shell) and InstallHost::runScriptOnHost (a script file copied to a private directory on
 // the host and run there).
 #include "install/Args.h"
+#include "install/CommandExecution.h"
 #include "install/DebugLog.h"
 #include "install/FilePackCommands.h"
 #include "install/FilePackEngine.h"
@@ -24,7 +25,10 @@ int InstallHost::runScript(const Script& script) {
     }
     status((Str("\nExecuting ") + script.name() + " on " + name + "\n").chars());
     Str output, error;
-    runCommand(argInfo.config.translate(this, "@Shell@"), text, output, error, INPUT_STRING);
+    {
+        OutputOnlyShown shown; // what the script writes is shown, never read
+        runCommand(argInfo.config.translate(this, "@Shell@"), text, output, error, INPUT_STRING);
+    }
     if (!output.empty())
         status((Str("command output:\n") + output + "\n").chars());
     if (error.empty())

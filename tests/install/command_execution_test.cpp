@@ -8,6 +8,7 @@
 #include "install/CommandTimeouts.h"
 #include "install/HostIdentity.h"
 #include "install/InstallHost.h"
+#include "install/KeptOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -325,6 +326,81 @@ TEST(RemoteInputHandleTest, MediaHostForgetsItsHandleAtExit) {
             std::exit(0);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// A command whose output or error is several times what is kept of it: its answer is not whole,
+// so it fails (output emptied, the reason in its error and in the host's failures) unless its
+// output is only shown; then both ends come back with the count of what was left out between.
+TEST_F(CommandOnHostTest, OutputLongerThanWhatIsKeptFailsUnlessOnlyShown) {
+    const size_t limit = KeptOutput::kStreamLimit;
+    const std::string flood = "head -c " + std::to_string(5 * limit) + " /dev/zero | tr '\\0' x";
+    // The raw output adds the marker lines (14 bytes each), the bare echo and the command's own
+    // "first", "last" and line ends.
+    const std::string refused = "A command wrote " + std::to_string(5 * limit + 41) +
+                                " bytes on its standard output and 0 on its standard error, "
+                                "more than the " +
+                                std::to_string(limit) +
+                                " kept of each, and its answer was not used.";
+    struct Case {
+        const char* why;
+        std::string command;
+        bool onOutput;
+    } cases[] = {
+        {"on the output", "echo first; " + flood + "; echo; echo last", true},
+        {"on the error", "echo first >&2; " + flood + " >&2; echo >&2; echo last >&2; echo answer",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        hostFailures.failures = Array<HostFailure>();
+        std::string error;
+        EXPECT_EQ("", run(c.command.c_str(), "", InstallHost::INPUT_STRING, &error));
+        EXPECT_NE(std::string::npos, error.find("its answer was not used.\n")) << error.size();
+        EXPECT_LT(error.size(), limit + 1024);
+        EXPECT_TRUE(failed("its answer was not used.")) << failuresText();
+        if (c.onOutput) {
+            EXPECT_TRUE(failed(refused)) << failuresText();
+        }
+
+        std::string out;
+        {
+            OutputOnlyShown shown;
+            out = run(c.command.c_str(), "", InstallHost::INPUT_STRING, &error);
+        }
+        const std::string& kept = c.onOutput ? out : error;
+        EXPECT_EQ("first\nxxx", kept.substr(0, 9));
+        EXPECT_EQ("xxx\nlast\n", kept.substr(kept.size() - 9));
+        EXPECT_NE(std::string::npos, kept.find(" bytes left out here ...]\n"));
+        EXPECT_LT(kept.size(), limit + 1024);
+        if (!c.onOutput) {
+            EXPECT_EQ("answer\n", out);
+        }
+    }
+}
+
+// The error text of an input pipe's own command is kept in the same way; the command itself
+// answered in full.
+TEST_F(CommandOnHostTest, LongErrorOfAnInputPipeIsKeptAtBothEnds) {
+    const size_t limit = KeptOutput::kStreamLimit;
+    std::string pipe =
+        "echo piped; head -c " + std::to_string(5 * limit) + " /dev/zero | tr '\\0' p >&2";
+    std::string error;
+    EXPECT_EQ("piped\n", run("cat", pipe.c_str(), InstallHost::INPUT_PIPE, &error));
+    const std::string framed = "standard error from input pipe:\n===\nppp";
+    EXPECT_EQ(framed, error.substr(0, framed.size()));
+    EXPECT_NE(std::string::npos, error.find(" bytes left out here ...]\n"));
+    EXPECT_LT(error.size(), limit + 1024);
+    EXPECT_EQ("", failuresText());
+}
+
+// The two waits are read for every command; when they are not set, that is no news.
+TEST_F(CommandOnHostTest, ACommandLogsNoMissingSettings) {
+    run("true"); // the run's lookups made once (the local host's name)
+    int unfound = loggedCount("configuration item unfound");
+    int empty = loggedCount("Warning: empty substitution");
+    EXPECT_EQ("hi\n", run("echo hi"));
+    EXPECT_EQ(unfound, loggedCount("configuration item unfound")) << logText();
+    EXPECT_EQ(empty, loggedCount("Warning: empty substitution")) << logText();
 }
 
 TEST_F(CommandOnHostTest, PolledModeGivesTheSameOutput) {

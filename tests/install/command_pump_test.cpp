@@ -2,6 +2,7 @@
 #include "install/CommandExecutionFeeds.h"
 #include "install/CommandExecutionPump.h"
 #include "install/CommandStarterLocal.h"
+#include "install/KeptOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,11 @@ protected:
         Result r;
         std::ostringstream log;
         CommandPump own(log);
-        (pump ? *pump : own).run(fds, feed, r.out, r.err);
+        KeptOutput out, err;
+        (pump ? *pump : own).run(fds, feed, out, err);
         EXPECT_NE(-1, reapChild(child));
+        r.out = out.text();
+        r.err = err.text();
         r.log = log.str();
         return r;
     }
@@ -71,6 +75,40 @@ TEST_F(CommandPumpTest, LargeInputOutputAndErrorDoNotHang) {
     EXPECT_EQ(input, r.out.substr(0, input.size()));
     EXPECT_EQ(std::string(204800, 'e'), r.err);
     EXPECT_NE(std::string::npos, log.str().find("sent 204800 bytes to command"));
+}
+
+// Output and error each several times what is kept: both ends of each arrive, the middle is
+// counted, and what is held stays within the limit whatever the command writes.
+TEST_F(CommandPumpTest, LongOutputAndErrorAreKeptAtBothEnds) {
+    const size_t limit = 64 * 1024;
+    CommandDescriptors fds;
+    pid_t child = 0;
+    int error = 0;
+    // 1 MB of each, numbered lines of 10 bytes ("o000000\n" ... ), so every position is known.
+    ASSERT_EQ(SPAWN_OK,
+              spawnLocalShell("awk 'BEGIN { for (i = 0; i < 100000; i++) { printf \"o%08d\\n\", "
+                              "i; printf \"e%08d\\n\", i > \"/dev/stderr\" } }'",
+                              fds, child, error));
+    std::ostringstream log;
+    EmptyFeed none;
+    KeptOutput out(limit), err(limit);
+    CommandPump(log).run(fds, none, out, err);
+    reapChild(child);
+    for (KeptOutput* kept : {&out, &err}) {
+        char mark = kept == &out ? 'o' : 'e';
+        SCOPED_TRACE(mark);
+        std::string all;
+        char line[16];
+        for (int i = 0; i < 100000; ++i) {
+            snprintf(line, sizeof line, "%c%08d\n", mark, i);
+            all += line;
+        }
+        EXPECT_TRUE(kept->cut());
+        EXPECT_EQ(all.size(), kept->total());
+        EXPECT_EQ(all.substr(0, limit / 2) + "\n[... " + std::to_string(all.size() - limit) +
+                      " bytes left out here ...]\n" + all.substr(all.size() - limit / 2),
+                  kept->text());
+    }
 }
 
 TEST_F(CommandPumpTest, InterleavedOutputAndErrorBothArrive) {
@@ -118,7 +156,7 @@ TEST_F(CommandPumpTest, PolledModeTicksAboutOnceASecondOfTheClock) {
     pump.setPolled(true, [&] { ++ticks; });
     int passes = 0;
     pump.setPassHook([&] { ++passes; });
-    std::string out, err;
+    KeptOutput out, err;
     pump.run(fds, none, out, err);
     reapChild(child);
     ASSERT_GE(readings, 12);
@@ -143,13 +181,54 @@ TEST_F(CommandPumpTest, IdleTimeoutAbandonsACommandThatNeitherReadsNorWrites) {
         pump.setClock([&] { return now += 0.5; });
         pump.setPolled(polled, nullptr);
         pump.setIdleTimeout(2);
-        std::string out, err;
+        KeptOutput out, err;
         pump.run(fds, none, out, err);
         EXPECT_TRUE(pump.timedOut());
         EXPECT_NE(std::string::npos, log.str().find("the command is abandoned"));
         EXPECT_EQ(-1, fcntl(fds.out, F_GETFD)) << "its descriptors are closed";
         kill(child, SIGKILL);
         reapChild(child);
+    }
+}
+
+// The text kept of a stream fed in pieces of a given size, against its whole.
+struct KeptCase {
+    size_t limit, length, piece;
+    const char* why;
+};
+
+TEST(KeptOutputTest, WholeUpToTheLimitElseBothEndsAndTheCountLeftOut) {
+    const KeptCase cases[] = {
+        {10, 0, 1, "nothing arrived"},
+        {10, 10, 1, "the last length kept whole, byte by byte"},
+        {10, 10, 10, "the last length kept whole, at once"},
+        {10, 11, 1, "the first length cut: one byte left out"},
+        {10, 11, 11, "the first length cut, at once"},
+        {10, 1000, 3, "many times the limit in small pieces"},
+        {10, 1000, 7, "pieces that straddle the end of the head"},
+        {10, 1000, 999, "one piece larger than the tail, then one byte"},
+        {11, 1000, 4, "an odd limit: the tail is the larger half"},
+        {1, 5, 1, "a limit below 2 keeps a byte of each end"},
+    };
+    for (const KeptCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::string whole;
+        for (size_t i = 0; i < c.length; ++i)
+            whole += static_cast<char>('a' + i % 23);
+        KeptOutput kept(c.limit);
+        for (size_t at = 0; at < whole.size(); at += c.piece)
+            kept.append(whole.data() + at, std::min(c.piece, whole.size() - at));
+        size_t limit = std::max<size_t>(c.limit, 2);
+        EXPECT_EQ(whole.size(), kept.total());
+        EXPECT_EQ(whole.size() > limit, kept.cut());
+        if (whole.size() <= limit) {
+            EXPECT_EQ(whole, kept.text());
+            continue;
+        }
+        size_t head = limit / 2, tail = limit - head;
+        EXPECT_EQ(whole.substr(0, head) + "\n[... " + std::to_string(whole.size() - limit) +
+                      " bytes left out here ...]\n" + whole.substr(whole.size() - tail),
+                  kept.text());
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -135,6 +136,36 @@ TEST(FileAnswerTest, WholeYesOrNoLine) {
             return static_cast<long>(n);
         };
         EXPECT_EQ(c.want, readFileAnswer(read, seen));
+    }
+}
+
+// A host that floods the error stream around its answer: a whole answer line still counts,
+// nothing else does, and what is kept of the stream stays small however much arrives.
+TEST(FileAnswerTest, AFloodAroundTheAnswerIsReadNotKept) {
+    const std::string megabyte(1 << 20, 'x');
+    const struct {
+        std::string stream;
+        FileAnswer want;
+        const char* why;
+    } cases[] = {
+        {megabyte + "\nYes\n", ANSWER_YES, "a long line before the answer"},
+        {"Yes" + megabyte + "\nNo\n", ANSWER_NO, "an answer that goes on is no answer"},
+        {megabyte + "\nYes", ANSWER_YES, "a last answer without line end"},
+        {std::string("Yes\0\n", 5), ANSWER_NONE, "a NUL byte after Yes"},
+        {std::string("No\0", 3), ANSWER_NONE, "a NUL byte after a last No"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        size_t at = 0;
+        auto read = [&](char* buffer, unsigned long size) -> long {
+            size_t n = std::min<size_t>(c.stream.size() - at, size);
+            memcpy(buffer, c.stream.data() + at, n);
+            at += n;
+            return static_cast<long>(n);
+        };
+        std::string seen;
+        EXPECT_EQ(c.want, readFileAnswer(read, seen));
+        EXPECT_EQ(c.stream.substr(0, std::min(kSeenKept, at)), seen);
     }
 }
 

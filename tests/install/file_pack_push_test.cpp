@@ -4,6 +4,7 @@
 
 #include "install/CommandExecution.h"
 #include "install/FilePackEngine.h"
+#include "install/KeptOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,36 @@ TEST_F(FilePackPushTest, AScriptWritingMegabytesShapedLikeTheLogDoesNotStopThePu
     EXPECT_LT(shownText().size(), size_t(kShownTextLimit) + 4096);
     EXPECT_TRUE(exists(markerPath(target)));
     EXPECT_EQ(1, registrations(str(localName())));
+}
+
+// A post-unpack script that writes several times what is kept of a command's output, on either
+// stream: the engine's verdict comes at the end, which is kept, so the push goes through and
+// shows both ends of the output.
+TEST_F(FilePackPushTest, AScriptFloodingEitherStreamDoesNotStopThePush) {
+    const std::string flood =
+        "head -c " + std::to_string(5 * KeptOutput::kStreamLimit) + " /dev/zero | tr '\\0' x";
+    InstallHost* host = addHost(str(localName()));
+    for (const char* stream : {"", " >&2"}) {
+        SCOPED_TRACE(*stream ? "error" : "output");
+        shown.clear();
+        installedLocations = Array<InstalledLocation>();
+        makePackage(1, {{"f", "x\n"}},
+                    "echo first" + std::string(stream) + "\n" + flood + stream + "\necho" + stream +
+                        "\necho last" + stream + "\n");
+        std::string target = makeTarget(*stream ? "error" : "output");
+
+        host->pushFilePack(pushOp(1, target));
+
+        EXPECT_TRUE(showed(" completed.\n\n")) << shownText().substr(0, 200);
+        EXPECT_TRUE(showed("first\nxxx"));
+        EXPECT_TRUE(showed("xxx\nlast\n"));
+        EXPECT_TRUE(showed(" bytes left out here ...]\n"));
+        EXPECT_LT(shownText().size(), size_t(kShownTextLimit) + 4096);
+        EXPECT_EQ("x\n", readAll(target + "/f"));
+        EXPECT_TRUE(exists(markerPath(target)));
+        EXPECT_EQ(1, registrations(str(localName())));
+        EXPECT_EQ("", failuresText());
+    }
 }
 
 TEST_F(FilePackPushTest, BootstrapAnnouncement) {

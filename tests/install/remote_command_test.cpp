@@ -7,6 +7,7 @@
 #include "install/CommandStarter.h"
 #include "install/HostIdentity.h"
 #include "install/InstallHost.h"
+#include "install/KeptOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,23 @@ TEST_F(RemoteCommandTest, LargeInputOutputAndErrorOverBothServices) {
         std::string error;
         EXPECT_EQ(input, run(hostA(), access, password(), command, input.c_str(), &error));
         EXPECT_EQ(std::string(204800, 'e'), error);
+    }
+}
+
+// A host that floods its answer, several times what is kept of it, on either service: the
+// command fails with the reason, and only that command.
+TEST_F(RemoteCommandTest, AFloodedAnswerFailsTheCommandOverBothServices) {
+    TESTHOSTS_REQUIRE();
+    const std::string flood =
+        "head -c " + std::to_string(5 * KeptOutput::kStreamLimit) + " /dev/zero | tr '\\0' x";
+    for (AccessMethod access : {ACCESS_TRUSTED_HOST, ACCESS_ROOT_PASSWORD}) {
+        SCOPED_TRACE(access);
+        hostFailures.failures = Array<HostFailure>();
+        std::string error;
+        EXPECT_EQ("", run(hostA(), access, password(), flood.c_str(), "", &error));
+        EXPECT_NE(std::string::npos, error.find("its answer was not used.\n")) << error.size();
+        EXPECT_TRUE(failed("its answer was not used.")) << failuresText();
+        EXPECT_EQ("next\n", run(hostA(), access, password(), "echo next"));
     }
 }
 

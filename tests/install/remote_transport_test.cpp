@@ -55,10 +55,10 @@ TEST(RemoteTransportTest, RcmdRunsOnEveryTestHost) {
         ASSERT_EQ(TRANSPORT_REMOTE, fds.kind);
         std::ostringstream log;
         EmptyFeed none;
-        std::string out, err;
+        KeptOutput out, err;
         CommandPump(log).run(fds, none, out, err);
-        EXPECT_EQ("reached\n", out);
-        EXPECT_EQ("oops\n", err);
+        EXPECT_EQ("reached\n", out.text());
+        EXPECT_EQ("oops\n", err.text());
     }
 }
 
@@ -72,10 +72,10 @@ TEST(RemoteTransportTest, RexecWithTheRootPasswordCarriesLargeStreamsBothWays) {
     std::string input(200 * 1024, 'r');
     std::ostringstream log;
     StringFeed feed(input.data(), input.size(), log);
-    std::string out, err;
+    KeptOutput out, err;
     CommandPump(log).run(fds, feed, out, err);
-    EXPECT_EQ(input, out);
-    EXPECT_EQ(std::string(204800, 'e'), err);
+    EXPECT_EQ(input, out.text());
+    EXPECT_EQ(std::string(204800, 'e'), err.text());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "install/HostGroup.h"
 #include "install/HostIdentity.h"
+#include "install/KeptOutput.h"
 #include "install/ScoutAnswers.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,46 @@ TEST_F(ScoutAnswersTest, DebugLogGrowsLinearlyWithTheReply) {
                 fewer, small.bytes, small.lines, more, large.bytes, large.lines);
     EXPECT_LT(large.bytes, small.bytes * 5 / 2);
     EXPECT_LT(large.lines, small.lines * 5 / 2);
+}
+
+// A reply line holding a NUL byte is refused like any other malformed line: the comparisons
+// stop at the NUL, which would make each line below pass for the one in front of it and carry
+// the rest into the commands that use a directory of the reply.
+TEST_F(ScoutAnswersTest, LinesHoldingANulByteAreRefused) {
+    makeType("APPD", "both", (tree / "appd").c_str());
+    makeType("CAT", "both", (tree / "cat").c_str());
+    argInfo.platformIndex =
+        OperationInfo("KX:fp:APPD:generic::1:1\nKX:fp:CAT:generic::1:2\n", Str("KX"));
+    const std::string nul(1, '\0');
+    forge("CREATED:CAT:" + tree / "cat" + nul + "'x\n" + // a directory made
+          "INSTALLED:APPD" + nul + "x\n" +               // a status line
+          "GETFROM:" + self + ":CAT\n" +                 // a claim whose disk record ...
+          "DF_DATA#" + tree / "cat" + nul + "x#/dev/x#999999:1k#/\n"); // ... holds one
+    InstallHost* host = plan();
+
+    EXPECT_EQ(0, host->scoutCreated.length());
+    EXPECT_EQ(FS_FAILED, host->getState(InstallType(Str("APPD")))) << "no answer for it";
+    EXPECT_EQ(FS_FAILED, host->getState(InstallType(Str("CAT")))) << "its claim has no record";
+    EXPECT_EQ((std::vector<std::string>{"rm CAT"}), queue());
+    EXPECT_EQ(3, loggedCount("Ignoring the line: it holds a NUL byte\n"));
+}
+
+// A reply several times longer than what is kept of a command's output is not whole: none of
+// it is taken, and every type asked about fails, with the reason.
+TEST_F(ScoutAnswersTest, AReplyLongerThanWhatIsKeptIsNotTaken) {
+    makeType("APPD", "both", (tree / "appd").c_str());
+    argInfo.platformIndex = OperationInfo("KX:fp:APPD:generic::1:1\n", Str("KX"));
+    std::string line(64 * 1024 - 1, '#');
+    line += "\n";
+    std::string filler;
+    while (filler.size() < 5 * KeptOutput::kStreamLimit)
+        filler += line;
+    forge("PUSHED:vm:APPD\n" + filler + "PUSHED:vm:APPD\n");
+    InstallHost* host = plan();
+
+    EXPECT_EQ(FS_FAILED, host->getState(InstallType(Str("APPD"))));
+    EXPECT_EQ(std::vector<std::string>{}, queue());
+    EXPECT_TRUE(failed("its answer was not used.")) << failuresText();
 }
 
 TEST(PlausibleHostNameTest, LettersDigitsDotsDashesAndUnderscores) {
