@@ -287,15 +287,14 @@ void commandOnHost(const Str& host, const Str& wrapped, AccessMethod access, con
     if (cut)
         dbFile << "Kept both ends of the command's output (" << raw.total() << " bytes) and error ("
                << rawError.total() << " bytes), " << raw.limit() << " bytes of each." << std::endl;
-    std::string own;
+    std::string rawText = raw.text(), own;
     if (cut && outputOnlyShown == 0) {
         error += refuseCutOutput(host, raw, rawError);
         output = "";
-    } else if (extractMarkedOutput(raw.text(), own)) {
+    } else if (extractMarkedOutput(rawText, own)) {
         output = toStr(own);
     } else {
-        dbFile << "Remote side did not properly run our command.\n"
-               << toStr(raw.text()) << std::endl;
+        dbFile << "Remote side did not properly run our command.\n" << toStr(rawText) << std::endl;
         output = "";
     }
     if (!output.empty())
