@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 
 Str _nilStr;
 
@@ -74,6 +75,13 @@ void Str::alloc(int n) {
     rep = Sgrow(rep, n > 0 ? uint64_t(n) : 0);
     rep->len = oldLength;
     rep->s[oldLength] = 0;
+}
+
+void Str::wipe() {
+    if (rep == &_nilStrRep2)
+        return;
+    explicit_bzero(rep->s, size_t(rep->sz) + 1);
+    rep->len = 0;
 }
 
 void Str::error(const char* message) const {

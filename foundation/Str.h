@@ -221,6 +221,9 @@ public:
     int allocation() const { return int(rep->sz); }
     /// Makes room for at least n characters; content and length stay.
     void alloc(int n);
+    /// Overwrites the whole block, capacity included, with NULs and leaves the string empty in
+    /// that block: what a secret held must not outlive it in memory freed later.
+    void wipe();
 
     /// The character at i; an index outside [0, length()) reports "invalid index".
     char& operator[](int i) {

@@ -3,6 +3,7 @@
 #include "install/Args.h"
 
 #include "install/DebugLog.h"
+#include "install/PasswordArguments.h"
 #include "install/ServerBuildAnswers.h"
 
 #include <cstring>
@@ -16,9 +17,9 @@ const char PLATFORM_TAG[] = "KRX";
 
 void assignVariable(const Str& name, const Str& value) {
     if (name == "RP") {
-        argInfo.rootPassword = decodedPassword(value);
+        setDecodedPassword(argInfo.rootPassword, value);
     } else if (name == "IP") {
-        argInfo.installPassword = decodedPassword(value);
+        setDecodedPassword(argInfo.installPassword, value);
     } else {
         dbFile << "Setting " << name << " to " << value << std::endl;
         argInfo.config.define("generic", name, value);
@@ -46,9 +47,7 @@ void assignInstallType(const Str& name, const Str& value) {
     }
 }
 
-void assignment(const Str& arg, int equals) {
-    Str name = arg.before(equals);
-    Str value = arg.after(equals);
+void assignment(const Str& name, const Str& value) {
     int n = name.length();
     if (name.chars()[0] == '@' && name.chars()[n - 1] == '@') {
         if (n < 2) {
@@ -74,7 +73,12 @@ int ProcessRest(int argc, char** argv) {
         Str arg(argv[optind]);
         int equals = arg.index('=', 0);
         if (equals > 0) {
-            assignment(arg, equals);
+            Str value = arg.after(equals);
+            assignment(arg.before(equals), value);
+            if (carriesPassword(argv[optind])) {
+                value.wipe();
+                arg.wipe();
+            }
         } else if (!arg.empty()) {
             dbFile << "Adding `" << arg << "' to the install host list." << std::endl;
             argInfo.hosts.put(arg);

@@ -71,9 +71,11 @@ int startRemote(const Str& host, const char* service, unsigned short& port, cons
 } // namespace
 
 Str keyClean(const Str& command) {
-    std::string masked = maskPassword(
-        std::string(command.chars(), command.length()),
-        std::string(argInfo.installPassword.chars(), argInfo.installPassword.length()));
+    std::string text(command.chars(), command.length());
+    std::string password(argInfo.installPassword.chars(), argInfo.installPassword.length());
+    std::string masked = maskPassword(text, password);
+    wipeText(text);
+    wipeText(password);
     return Str(masked.data(), static_cast<int>(masked.size()));
 }
 

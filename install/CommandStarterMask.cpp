@@ -1,34 +1,52 @@
 // install/CommandStarterMask.cpp: password masking for logged commands and inputs.
 #include "install/CommandStarterMask.h"
 
+#include <cstring>
+
 namespace {
 
 // The password as the substitution puts it into a command: one single-quoted shell word,
-// each ' inside written as '\''.
+// each ' inside written as '\''. Sized once, so no buffer holding part of it is given back.
 std::string quotedWord(const std::string& password) {
-    std::string quoted = "'";
+    std::string quoted;
+    quoted.reserve(2 + 4 * password.size());
+    quoted += '\'';
     for (char c : password) {
         if (c == '\'')
             quoted += "'\\''";
         else
             quoted += c;
     }
-    return quoted + "'";
+    quoted += '\'';
+    return quoted;
+}
+
+// before + middle + after, in a buffer sized once.
+std::string joined(const char* before, const std::string& middle, const char* after) {
+    std::string out;
+    out.reserve(std::strlen(before) + middle.size() + std::strlen(after));
+    out.append(before).append(middle).append(after);
+    return out;
 }
 
 } // namespace
+
+void wipeText(std::string& text) {
+    explicit_bzero(&text[0], text.capacity());
+    text.clear();
+}
 
 std::string maskPassword(const std::string& text, const std::string& password) {
     if (password.empty())
         return text;
     // Longest forms first, so that a quoted password is masked whole, quotes included.
-    const std::string quoted = quotedWord(password);
-    const struct {
+    std::string quoted = quotedWord(password);
+    struct {
         std::string found;
         const char* mask;
     } forms[] = {
-        {"=" + quoted + ";", "=XxX;"},
-        {"=" + password + ";", "=XxX;"},
+        {joined("=", quoted, ";"), "=XxX;"},
+        {joined("=", password, ";"), "=XxX;"},
         {quoted, "XxX"},
         {password, "XxX"},
     };
@@ -48,5 +66,8 @@ std::string maskPassword(const std::string& text, const std::string& password) {
         if (!replaced)
             masked += text[i++];
     }
+    wipeText(quoted);
+    for (auto& form : forms)
+        wipeText(form.found);
     return masked;
 }

@@ -9,6 +9,11 @@
 // becomes "XxX". The password is masked in the form the substitution inserts as well, one
 // single-quoted shell word ('ab'\''cd' for ab'cd), quotes included. An empty password leaves
 // the text as it is.
+// Copies of the password made on the way are wiped before they are freed.
 std::string maskPassword(const std::string& text, const std::string& password);
+
+// Overwrites the whole buffer of a text that held a password (its capacity, not just its
+// length) with NULs; the text is left empty.
+void wipeText(std::string& text);
 
 #endif

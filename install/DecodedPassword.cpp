@@ -3,12 +3,16 @@
 #include "install/ServerBuildAnswers.h"
 
 #include <cstdlib>
+#include <cstring>
 
-Str decodedPassword(const Str& text) {
+void setDecodedPassword(Str& password, const Str& text) {
+    password.wipe();
     if (text.empty())
-        return Str();
+        return;
     char* plain = kbs_decrypt(text.chars());
-    Str result(plain);
+    if (plain) {
+        password = plain;
+        explicit_bzero(plain, std::strlen(plain));
+    }
     std::free(plain);
-    return result;
 }

@@ -89,7 +89,7 @@ int InstallTypeData::initialize(const Str* t) {
 
 void InstallTypeData::setPath(const Str& value) {
     if (!value.empty() && name_ == "IP") {
-        argInfo.installPassword = decodedPassword(value);
+        setDecodedPassword(argInfo.installPassword, value);
         dbFile << "Set install password" << std::endl;
         return;
     }

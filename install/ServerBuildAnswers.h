@@ -21,8 +21,9 @@ char* getClientBaseOid(const char* client);
 /// null only for a null argument.
 char* kbs_decrypt(const char* text);
 
-/// `text` through kbs_decrypt, as a Str; the empty text for an empty one.
-Str decodedPassword(const Str& text);
+/// Sets password to `text` through kbs_decrypt (the empty text for an empty one). What password
+/// held before and every copy made on the way are wiped.
+void setDecodedPassword(Str& password, const Str& text);
 
 /// Information object of an installed product or patch; always null (none installed).
 char* findProductInfo(const Str& name, int flags);

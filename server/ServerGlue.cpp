@@ -57,11 +57,14 @@ int gui_zev_install_doit(const char** text) {
 void gui_zev_goodbye() {
     zev_goodbye();
     argInfo.host = savedArgInfo.host;
+    // The attempt's passwords go: an assignment keeps the old bytes in the block it reuses.
+    argInfo.rootPassword.wipe();
     argInfo.rootPassword = savedArgInfo.rootPassword;
     argInfo.hosts = savedArgInfo.hosts;
     argInfo.platformIndex = savedArgInfo.platformIndex;
     argInfo.config.valid = savedArgInfo.config.valid;
     argInfo.config.sources = savedArgInfo.config.sources;
     argInfo.config.items = savedArgInfo.config.items;
+    argInfo.installPassword.wipe();
     argInfo.installPassword = savedArgInfo.installPassword;
 }

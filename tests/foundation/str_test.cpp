@@ -62,6 +62,25 @@ TEST(StrTest, EmptiedStringKeepsItsBlock) {
     EXPECT_EQ(_nilStrRep2.len, 0u);
 }
 
+// An emptied string keeps its old characters behind its terminator; a wiped one keeps none.
+TEST(StrTest, WipeClearsTheWholeBlockAndKeepsIt) {
+    Str s("a secret of thirty characters.");
+    s = "short";
+    const char* block = s.chars();
+    int capacity = s.allocation();
+    s.wipe();
+    EXPECT_EQ(s.length(), 0);
+    EXPECT_EQ(s.chars(), block);
+    EXPECT_EQ(s.allocation(), capacity);
+    EXPECT_EQ(std::string(capacity + 1, '\0'), std::string(block, size_t(capacity) + 1));
+
+    Str never;
+    never.wipe();
+    EXPECT_TRUE(usesSharedEmpty(never));
+    EXPECT_EQ(_nilStrRep2.len, 0u);
+    EXPECT_EQ(_nilStrRep2.sz, 1u);
+}
+
 TEST(StrTest, AppendingOneCharacterAtATimeGrowsByPowersOfTwo) {
     Str s;
     const char* block = s.chars();
