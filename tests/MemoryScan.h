@@ -1,10 +1,10 @@
-// MemoryScan.h: copies of a secret in this process's memory, freed blocks included.
+// MemoryScan.h: copies of a secret in a process's memory, freed blocks included.
 //
-// The scan reads every readable mapping through /proc/self/mem, so it sees what the program
+// The scan reads every readable mapping through /proc/<pid>/mem, so it sees what the program
 // can no longer reach: blocks that were freed (under the address sanitizer they wait in its
-// quarantine, poisoned but intact) and stale stack. It reads into a buffer of its own, mapped
-// for the scan, left out of it and wiped before it is unmapped, so the scan itself leaves no
-// copy behind. The test keeps its secret in a SecretPage, which the scan leaves out too.
+// quarantine, poisoned but intact) and stale stack. In this process it reads into a buffer
+// of its own, mapped for the scan, left out of it and wiped before it is unmapped, so the scan
+// itself leaves no copy behind; the test keeps its secret in a SecretPage, left out too.
 //
 // An allocator writes its own bookkeeping over the first bytes of a block it frees, so a
 // secret that began a block shows only from a few bytes in: look for its tail.
@@ -64,10 +64,11 @@ inline void makeSecret(char* out, int length, unsigned seed) {
     out[length] = '\0';
 }
 
-/// The addresses at which the length bytes at needle occur in this process's readable memory,
-/// leaving out the ranges in skip. The needle should lie in a skipped range.
+/// The addresses at which the length bytes at needle occur in the readable memory of the
+/// process pid ("self": this one), leaving out the ranges in skip. When the process is this
+/// one, the needle should lie in a skipped range.
 inline std::vector<std::uintptr_t>
-addressesOf(const char* needle, std::size_t length,
+addressesOf(const std::string& pid, const char* needle, std::size_t length,
             std::vector<std::pair<std::uintptr_t, std::uintptr_t>> skip) {
     std::vector<std::uintptr_t> found;
     if (length == 0)
@@ -89,7 +90,7 @@ addressesOf(const char* needle, std::size_t length,
     // kernel's own pages are left out.
     std::vector<std::pair<std::uintptr_t, std::uintptr_t>> regions;
     {
-        std::ifstream maps("/proc/self/maps");
+        std::ifstream maps("/proc/" + pid + "/maps");
         std::string line;
         while (std::getline(maps, line)) {
             unsigned long from = 0, to = 0;
@@ -102,7 +103,7 @@ addressesOf(const char* needle, std::size_t length,
         }
     }
 
-    int mem = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    int mem = open(("/proc/" + pid + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
     for (const auto& region : regions) {
         // The region's parts outside the skipped ranges.
         std::vector<std::pair<std::uintptr_t, std::uintptr_t>> parts;
@@ -146,7 +147,15 @@ inline std::vector<std::uintptr_t> copiesOfTail(const SecretPage& page, const ch
                                                 std::size_t tailLength) {
     std::size_t length = std::strlen(secret);
     std::size_t tail = std::min(tailLength, length);
-    return addressesOf(secret + length - tail, tail, {{page.begin(), page.end()}});
+    return addressesOf("self", secret + length - tail, tail, {{page.begin(), page.end()}});
+}
+
+/// Where the tail of secret occurs in the memory of another process.
+inline std::vector<std::uintptr_t> copiesOfTailIn(int pid, const char* secret,
+                                                  std::size_t tailLength) {
+    std::size_t length = std::strlen(secret);
+    std::size_t tail = std::min(tailLength, length);
+    return addressesOf(std::to_string(pid), secret + length - tail, tail, {});
 }
 
 } // namespace memscan

@@ -1,6 +1,7 @@
 // dialog_test.cpp: the installation dialog in this process, on the test's Xvfb server, driven
 // with real input (xdotool). The driver's steps are stand-ins that record what the dialog
 // hands them: the whole installation with the real steps is whole_install_test.cpp.
+#include "MemoryScan.h"
 #include "XvfbDisplay.h" // first: GoogleTest ahead of the X headers
 #include "gui/DialogWindows.h"
 #include "gui/ToolkitPump.h"
@@ -898,61 +899,25 @@ TEST_F(DialogTest, ProgressDotsEndBeforeTheNextText) {
 
 // ---- The installation password in this process's memory --------------------------------------
 
-// Whether the bytes of needle occur in this process's readable private memory anywhere but at
-// the needle itself. Reads freed and poisoned memory too, so the sanitizer must not look.
-__attribute__((no_sanitize("address"))) bool foundIn(const char* begin, const char* end,
-                                                     const char* needle, std::size_t length) {
-    for (const char* p = begin; p + length <= end; ++p) {
-        if (*p != needle[0] || p == needle)
-            continue;
-        std::size_t i = 1;
-        while (i < length && p[i] == needle[i])
-            ++i;
-        if (i == length)
-            return true;
-    }
-    return false;
-}
-
-bool inMemory(const char* needle) {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    std::size_t length = std::strlen(needle);
-    while (std::getline(maps, line)) {
-        unsigned long from = 0, to = 0;
-        char perms[5] = {0};
-        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) != 3)
-            continue;
-        // Readable and private; the sanitizer's shadow (terabytes of mostly unused mapping)
-        // and the kernel's pages are left out.
-        if (perms[0] != 'r' || perms[3] != 'p' || to - from > (1ul << 30) ||
-            line.find("[v") != std::string::npos)
-            continue;
-        if (foundIn(reinterpret_cast<const char*>(from), reinterpret_cast<const char*>(to), needle,
-                    length))
-            return true;
-    }
-    return false;
-}
-
-// Copies of what is typed into the hidden entry: the Install's "IP=" argument is wiped once the
-// check has it, and after Reset no copy of the password is left anywhere.
+// Copies of what is typed into the hidden entry, freed blocks included: Install leaves none
+// beside the entry's own once the check has its argument, and after Reset none is left.
 TEST_F(DialogTest, NoCopyOfThePasswordOutlivesTheCheckAndReset) {
     stand_in::keepPasswords = false;
     click(named(optionsPanel(), "Set"));
     ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
 
-    // A password made here, never spelt out in the program's text; typed key by key.
-    char password[16] = {0};
-    char assignment[20] = "IP=";
+    // A password made here, in a page the scan leaves out, never spelt out in the program's
+    // text; typed key by key. Its tail is what a freed block still shows of it.
+    memscan::SecretPage page;
+    ASSERT_NE(page.data(), nullptr);
+    char* password = page.data();
+    memscan::makeSecret(password, 24, static_cast<unsigned>(getpid()) * 2654435761u);
     std::string keyNames;
-    unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u;
-    for (int i = 0; i < 12; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        password[i] = "kqzvjxwyhgfmbp"[(seed >> 16) % 14];
-        keyNames += std::string(1, password[i]) + " ";
-    }
-    std::strcat(assignment, password);
+    for (const char* c = password; *c; ++c)
+        keyNames += std::string(1, *c) + " ";
+    auto copies = [&] { return memscan::copiesOfTail(page, password, 12).size(); };
+    ASSERT_EQ(copies(), 0u);
+
     Widget hidden = field(general, 1);
     focus(hidden);
     click(hidden);
@@ -961,18 +926,18 @@ TEST_F(DialogTest, NoCopyOfThePasswordOutlivesTheCheckAndReset) {
     char* typed = nullptr; // the entry's own copy, compared in place
     XtVaGetValues(hidden, XmNvalue, &typed, nullptr);
     ASSERT_TRUE(typed && std::strcmp(typed, password) == 0);
+    std::size_t entrysOwn = copies();
+    EXPECT_GE(entrysOwn, 1u);
 
     Widget confirmation = installAndConfirm();
     EXPECT_EQ(lastVector().at(2), "IP=<install key>");
-    EXPECT_FALSE(inMemory(assignment)) << "the Install's argument after the check";
-    explicit_bzero(assignment, sizeof assignment); // the test's own copy
+    EXPECT_EQ(copies(), entrysOwn) << "copies made by Install outlive the check";
     click(XmMessageBoxGetChild(confirmation, XmDIALOG_CANCEL_BUTTON));
     ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
 
     click(named(mainPanel(), "Reset"));
     EXPECT_EQ(valueOf(hidden), "hidden-default");
-    EXPECT_FALSE(inMemory(password)) << "the password after Reset";
-    explicit_bzero(password, sizeof password);
+    EXPECT_EQ(copies(), 0u) << "copies of the password after Reset";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // empty memory file systems, so the debug log, the status file and every location it installs
 // to are its own (seen from here through /proc/<pid>/root) and vanish with it. Needs root (the
 // namespace) and the X prerequisites; under CI=true a missing one fails the test.
+#include "MemoryScan.h"
 #include "XvfbDisplay.h"
 #include "gui/DialogWindows.h"
 #include "gui/TwmWindowManager.h"
@@ -97,6 +98,7 @@ public:
     std::string debugLog() const { return slurp(inside("/tmp/kestal.sinstall")); }
     std::string err() const { return slurp(results_ + "/err"); }
     bool ended() { return child_->finished(); }
+    int pid() const { return pid_; }
     int status() const { return std::atoi(slurp(results_ + "/status").c_str()); }
 
     Display* display = nullptr;
@@ -390,6 +392,52 @@ TEST(DialogInstallTest, WithoutAServerNameThePlanCannotBeContinued) {
     click(d, run.displayName, panelButton(d, mainWindow(d), CANCEL));
     ASSERT_TRUE(waitFor([&] { return run.ended(); }));
     EXPECT_EQ(run.status(), 0) << run.err();
+}
+
+// A password typed into the main window's hidden entry, Install, Cancel at the confirmation,
+// Reset: no copy of it is left anywhere in the program's memory, freed blocks included.
+TEST(DialogInstallTest, NoCopyOfThePasswordOutlivesCancelledAttemptsAndReset) {
+    REQUIRE_ROOT_AND_X();
+    for (int attempts : {1, 3}) {
+        SCOPED_TRACE("attempts: " + std::to_string(attempts));
+        InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample});
+        Display* d = run.display;
+        ASSERT_TRUE(waitFor([&] { return optionsWindow(d) || run.ended(); })) << run.err();
+        ASSERT_FALSE(run.ended()) << run.err();
+        click(d, run.displayName, panelButton(d, optionsWindow(d), SET));
+        ASSERT_TRUE(waitFor([d] { return !optionsWindow(d); }));
+
+        memscan::SecretPage page;
+        ASSERT_NE(page.data(), nullptr);
+        char* password = page.data();
+        memscan::makeSecret(password, 24, static_cast<unsigned>(getpid() * 31 + attempts));
+        // The installation password is the fourth row of the main window's fields (see the
+        // server name's row above).
+        Window main = mainWindow(d);
+        replaceText(d, run.displayName, main, descendant(d, main, {0, 1, 0, 1, 3, 1}), "");
+        std::string keyNames;
+        for (const char* c = password; *c; ++c)
+            keyNames += std::string(1, *c) + " ";
+        keys(run.displayName, keyNames);
+        EXPECT_FALSE(memscan::copiesOfTailIn(run.pid(), password, 12).empty()) << "typed";
+        for (int i = 0; i < attempts; ++i) {
+            click(d, run.displayName, panelButton(d, mainWindow(d), INSTALL));
+            ASSERT_TRUE(waitFor([&] { return messageWindow(d) != 0; })) << run.err();
+            answer(run, "Escape");
+            ASSERT_TRUE(waitFor([&] { return messageWindow(d) == 0; }));
+        }
+        std::string log = run.debugLog();
+        EXPECT_NE(log.find("\tIP=<install key>\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("Set install password"), std::string::npos) << log;
+        EXPECT_NE(log.find("Exiting goodbye"), std::string::npos) << log;
+        click(d, run.displayName, panelButton(d, mainWindow(d), RESET));
+        XSync(d, False);
+
+        std::vector<std::uintptr_t> copies = memscan::copiesOfTailIn(run.pid(), password, 12);
+        EXPECT_TRUE(copies.empty()) << copies.size() << " copies in the program's memory";
+        click(d, run.displayName, panelButton(d, mainWindow(d), CANCEL));
+        ASSERT_TRUE(waitFor([&] { return run.ended(); }));
+    }
 }
 
 } // namespace
