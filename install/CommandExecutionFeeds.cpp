@@ -2,6 +2,7 @@
 #include "install/CommandExecutionFeeds.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 
 namespace {
@@ -26,6 +27,14 @@ const char* const kProgressExplanation =
     "each `>' represents 500 kbytes transfered.\n each '.' means that the current operation is "
     "still processing.\n ";
 
+const char* const kProgressMark = ">";
+const char* const kProgressRowEnd = "(25Mb)\n >";
+
+bool isProgressMark(const char* text) {
+    return text &&
+           (std::strcmp(text, kProgressMark) == 0 || std::strcmp(text, kProgressRowEnd) == 0);
+}
+
 ProgressMarks::ProgressMarks(StatusShow show, int* explanationCount)
     : show_(std::move(show)),
       explanationCount_(explanationCount ? explanationCount : &runExplanationCount) {}
@@ -35,9 +44,9 @@ void ProgressMarks::mark() {
         show_(kProgressExplanation);
     if (++marks_ == kMarksPerLine + 1) {
         marks_ = 1;
-        show_("(25Mb)\n >");
+        show_(kProgressRowEnd);
     } else {
-        show_(">");
+        show_(kProgressMark);
     }
 }
 

@@ -20,6 +20,13 @@ using StatusShow = std::function<void(const char*)>;
 // The explanation shown once per run before the first progress mark.
 extern const char* const kProgressExplanation;
 
+// The texts of a progress mark: one mark, and the mark that ends a row of 50 and starts the
+// next. Polling dots may come between marks; they belong to the row.
+extern const char* const kProgressMark;
+extern const char* const kProgressRowEnd;
+// Whether text is one of the two.
+bool isProgressMark(const char* text);
+
 // Progress marks of one transfer: ">" per mark, and every 51st mark "(25Mb)\n >", which closes
 // a line of 50 marks. Before the first mark of the whole run (counted in explanationCount,
 // the run's counter unless a test passes its own) the explanation is shown.

@@ -9,6 +9,7 @@
 // the engine's polled reads (file-package unpacks) between their passes (pollPassHook).
 #include "server/gui/StatusDialog.h"
 
+#include "install/CommandExecutionFeeds.h"
 #include "install/DebugLog.h"
 #include "install/Status.h"
 #include "server/ServerInstall.h"
@@ -259,7 +260,7 @@ int append_status(const char* text) {
         text = "";
     if (status_text && *text) {
         bool dots = onlyDots(text);
-        if (transcriptEndsInDots && !dots && text[0] != '\n')
+        if (transcriptEndsInDots && !dots && text[0] != '\n' && !isProgressMark(text))
             insertAtEnd("\n");
         transcriptEndsInDots = dots;
         insertAtEnd(text);

@@ -40,7 +40,8 @@ void cancel_install_cb(Widget, XtPointer, XtPointer);   // goodbye step, main wi
 /// as OK afterwards.
 void display_status_dialog();
 /// The status callback: appends text to the current transcript (if any), then yields. Text
-/// after a run of progress dots (".") starts on a line of its own.
+/// after a run of progress dots (".") starts on a line of its own, unless it is a progress
+/// mark, which goes on with its row.
 int append_status(const char* text);
 void status_yield(XtPointer, XtIntervalId*); // the 2000 ms timer: yields while doing_it
 /// The worker's body: do step, closing text, goodbye step, dialog usable again and showing

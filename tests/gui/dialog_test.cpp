@@ -867,7 +867,8 @@ TEST_F(DialogTest, AFinishedStatusDialogShowsTheOutcome) {
     }
 }
 
-// The engine's progress dots end with a line end before the next text, unless it starts one.
+// The engine's progress dots end with a line end before the next text, unless it starts one
+// or is a progress mark.
 TEST_F(DialogTest, ProgressDotsEndBeforeTheNextText) {
     click(named(optionsPanel(), "Set"));
     ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
@@ -885,6 +886,17 @@ TEST_F(DialogTest, ProgressDotsEndBeforeTheNextText) {
          "Unpacking .\nbin/\n\nCompleted."},
         {"no dots", {"Unpacking ", "bin/\n"}, "Unpacking bin/\n\nCompleted."},
         {"dots at the end", {"Unpacking ", ".", "."}, "Unpacking ..\nCompleted."},
+        // Dots between the marks of a transfer stay in the row; the row of 50 ends with its
+        // label, and the text after the last mark follows it.
+        {"marks between dots",
+         {">", ">", ".", ">", ">", ".", ">", " completed.\n\n"},
+         ">>.>>.> completed.\n\n\nCompleted."},
+        {"a row of marks ends after dots",
+         {">", ".", "(25Mb)\n >", ".", ".", ">", ".", "bin/\n"},
+         ">.(25Mb)\n >..>.\nbin/\n\nCompleted."},
+        {"a status text after dots",
+         {">", ".", " completed.\n\n"},
+         ">.\n completed.\n\n\nCompleted."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

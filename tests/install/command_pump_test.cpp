@@ -292,6 +292,20 @@ TEST(ProgressMarksTest, ExplanationOnceAndEvery51stMarkLabelled) {
     EXPECT_EQ(">", shown[102]) << "a new transfer starts its own count, no new explanation";
 }
 
+// What the status transcript keeps in a row: every mark shown, and nothing else.
+TEST(ProgressMarksTest, EveryMarkShownIsRecognisedAsOne) {
+    std::vector<std::string> shown;
+    int explained = 0;
+    ProgressMarks marks([&](const char* t) { shown.push_back(t); }, &explained);
+    for (int i = 0; i < 60; ++i)
+        marks.mark();
+    for (std::size_t i = 1; i < shown.size(); ++i)
+        EXPECT_TRUE(isProgressMark(shown[i].c_str())) << i;
+    for (const char* other :
+         std::vector<const char*>{kProgressExplanation, ".", ">>", " >", "(25Mb)", "", nullptr})
+        EXPECT_FALSE(isProgressMark(other)) << (other ? other : "(null)");
+}
+
 TEST(RemoteFeedTest, MarkBeforeThe32ndFullChunkAndChunksReleased) {
     std::vector<std::string> shown;
     std::ostringstream log;
