@@ -17,11 +17,27 @@ const char* const kEntryNotFoundChain =
 } // namespace
 
 HostFailure::HostFailure(const Str& hostName, const Message& first)
-    : host(hostName), msg(installMessage(93, Any(hostName))) {
+    : host(hostName), msg(installMessage(93, Any(hostName))), leavesOut(true) {
     msg.add_msg(first);
 }
 
 void HostFailures::addFailure(const Str& host, const Message& msg) {
+    file(host, msg, true);
+}
+
+void HostFailures::addWarning(const Str& host, const Message& msg) {
+    file(host, msg, false);
+}
+
+bool HostFailures::leaveOut() const {
+    for (int i = 0; i < failures.length(); ++i) {
+        if (failures[i].leavesOut)
+            return true;
+    }
+    return false;
+}
+
+void HostFailures::file(const Str& host, const Message& msg, bool leavesOut) {
     // The bound text ends with its own line end; an empty message still ends the line.
     Str text = msg.bound_msg();
     dbFile << "Adding Failure for host " << host << ": " << text;
@@ -32,10 +48,13 @@ void HostFailures::addFailure(const Str& host, const Message& msg) {
     for (int i = 0; i < failures.length(); ++i) {
         if (failures[i].host == host) {
             failures[i].msg.add_msg(msg);
+            failures[i].leavesOut = failures[i].leavesOut || leavesOut;
             return;
         }
     }
-    failures.put(HostFailure(host, msg));
+    HostFailure entry(host, msg);
+    entry.leavesOut = leavesOut;
+    failures.put(entry);
 }
 
 Message* HostFailures::message() const {

@@ -2,8 +2,10 @@
 //
 // A HostFailure is one host's entry: the host name as the reporting code gave
 // it and a Message that begins with InstallCatalog 93 (" Host %1$s:") and
-// then holds every failure filed for that host, in order.  HostFailures keeps
-// one entry per host in the order of each host's first failure; the run's
+// then holds every failure filed for that host, in order.  A warning is filed
+// and shown like a failure but leaves nothing out of the plan (a transfer that
+// will be attempted anyway).  HostFailures keeps one entry per host in the
+// order of each host's first failure or warning; the run's
 // instance, hostFailures (DebugLog.h), is filled by the check step and
 // emptied by the clean-up after each installation attempt (by assigning an
 // empty list to failures).  Everything is held by value and copied deeply.
@@ -17,14 +19,17 @@
 
 class HostFailure {
 public:
-    /// The nil value: no host, an empty Message.
+    /// The nil value: no host, an empty Message, nothing left out.
     HostFailure() = default;
     /// Starts the host's Message with message 93 naming the host, then adds
-    /// a copy of the first failure.
+    /// a copy of the first failure (which leaves something out).
     HostFailure(const Str& host, const Message& first);
 
     Str host;
     Message msg;
+    /// Whether a failure (not only warnings) was filed for the host: something that was asked
+    /// for on the host is left out.
+    bool leavesOut = false;
 };
 
 ARRAY_INSTANCE(HostFailure);
@@ -35,6 +40,11 @@ public:
     /// entry, or a new entry at the end.  Logs "Adding Failure for host "
     /// host ": " and the bound text to the debug log.
     void addFailure(const Str& host, const Message& msg);
+    /// Files msg under host as addFailure does, as a warning: it leaves nothing out.
+    void addWarning(const Str& host, const Message& msg);
+    /// Whether a failure, not only warnings, is on the list: the run leaves out something it
+    /// was asked for.
+    bool leaveOut() const;
     /// A new Message for the caller to delete: empty when there are no
     /// failures, else message 92 followed by every host's Message in order.
     Message* message() const;
@@ -46,6 +56,9 @@ public:
     KRX_Types_XOpenMessage* host_msg(const Str& host);
 
     Array<HostFailure> failures;
+
+private:
+    void file(const Str& host, const Message& msg, bool leavesOut);
 };
 
 /// Raises the entry-not-found exception for an install index that is not

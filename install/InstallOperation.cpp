@@ -61,15 +61,16 @@ void InstallOperation::opDoFilePack(const InstallType& forType, const FileSystem
     where.put(type.myLabel());
     where.put(fsi.server);
     where.put(fsi.serverPath);
+    Message figures = installMessage(kTextMessage, Any(diskFigures(fsi, needed, folded)));
     // Anything but exactly "NO" means: warn, and try the transfer anyway.
     if (argInfo.config.translate(nullptr, "@IgnoreFree@") == "NO") {
         op = OP_NONE;
         hostFailures.addFailure(host, installMessage(113, Any(where)));
+        hostFailures.addFailure(host, figures);
     } else {
-        hostFailures.addFailure(host, installMessage(114, Any(where)));
+        hostFailures.addWarning(host, installMessage(114, Any(where)));
+        hostFailures.addWarning(host, figures);
     }
-    hostFailures.addFailure(host,
-                            installMessage(kTextMessage, Any(diskFigures(fsi, needed, folded))));
 }
 
 void InstallOperation::opExecScript(const InstallType& forType) {

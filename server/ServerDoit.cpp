@@ -3,6 +3,7 @@
 #include "foundation/Timer.h"
 #include "install/Args.h"
 #include "install/DebugLog.h"
+#include "install/HostFailure.h"
 #include "install/HostGroup.h"
 #include "install/IndexValueCheck.h"
 #include "install/InstalledLocations.h"
@@ -23,6 +24,14 @@ InstallHost* serverHost() {
     return hostGroups.getHost(argInfo.host);
 }
 
+// The failures on file, which the plan listed, once more in the transcript.
+void showLeftOut() {
+    Message* problems = hostFailures.message();
+    Str text = problems->bound_msg();
+    delete problems;
+    status((Str("\n") + text).chars());
+}
+
 RegistrationFields currentFields(const InstallHost& server) {
     RegistrationFields fields;
     // The types that the check refused for the server, and so left out of its plan.
@@ -40,7 +49,12 @@ RegistrationFields currentFields(const InstallHost& server) {
 int zev_install_doit() {
     t.report("Entering ZEV install doit");
     int succeeded = hostGroups.doToDo();
-    return registerInstallation() && succeeded ? 1 : 0;
+    // What the check left out with a failure (a read-only location, a refused type, a missing
+    // directory...) is not installed: the run ends with errors, and the transcript says why.
+    bool leftOut = hostFailures.leaveOut();
+    if (leftOut)
+        showLeftOut();
+    return registerInstallation() && succeeded && !leftOut ? 1 : 0;
 }
 
 int registerInstallation() {

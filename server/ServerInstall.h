@@ -12,7 +12,8 @@ inline constexpr char kClosingWithErrorsText[] = "\nCompleted with errors.";
 /// failures and the plan to out.
 void zev_install_check(int argc, char** argv, std::ostream& out);
 /// The do step: runs the plan and registers the installation. Returns 1 when every push,
-/// script and the registration succeeded, else 0.
+/// script and the registration succeeded and the check left nothing out with a failure (a
+/// warning alone leaves nothing out), else 0; what was left out is shown again then.
 int zev_install_doit();
 /// The do step's second half, after the plan has run: registers the installation on the
 /// server host. Returns 1 when it was registered or the configuration has no registration
@@ -31,7 +32,7 @@ int gui_zev_install_check(int argc, char** argv, char** text);
 bool gui_zev_check_failed();
 /// Runs the do step and stores the closing line of the transcript (a constant text the
 /// caller must not free) in *text: kClosingText, or kClosingWithErrorsText when a push, a
-/// script or the registration failed. Returns 1.
+/// script or the registration failed or the check left something out. Returns 1.
 int gui_zev_install_doit(const char** text);
 /// Runs the goodbye step and restores the argument state that start-up left.
 void gui_zev_goodbye();

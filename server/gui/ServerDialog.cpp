@@ -4,6 +4,7 @@
 
 #include "server/gui/DialogBuilders.h"
 #include "server/gui/DialogItems.h"
+#include "server/gui/StatusDialog.h"
 #include "server/gui/ToolkitArgs.h"
 #include "widgets/ButtonPanel.h"
 
@@ -289,16 +290,16 @@ void build_server_dialogs(int argc, char** argv) {
 void server_main(int argc, char** argv) {
     build_server_dialogs(argc, argv);
     XtAppMainLoop(app_context);
-    std::exit(0);
+    std::exit(program_exit_status());
 }
 
-void die(Widget shell, XtAppContext context, int status) {
+void die(Widget shell, XtAppContext context) {
     // Inside a callback the toolkit only marks the widgets for destruction, so the hidden
     // entries are wiped here rather than by their destroy procedures.
     wipe_hidden_entries();
     XtDestroyWidget(shell);
     XtDestroyApplicationContext(context);
-    std::exit(status);
+    std::exit(program_exit_status());
 }
 
 void help_cb(Widget w, XtPointer, XtPointer) {

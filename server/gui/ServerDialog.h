@@ -39,8 +39,9 @@ void build_server_dialogs(int argc, char** argv);
 /// callback (die).
 [[noreturn]] void server_main(int argc, char** argv);
 /// Wipes the hidden entries, destroys the shell and the application context and ends the
-/// program with the given status (0 unless told otherwise).
-[[noreturn]] void die(Widget shell, XtAppContext context, int status = 0);
+/// program: status 1 when the last finished run ended with errors, else 0, whichever way
+/// the program is ended (Cancel, the window manager's close, OK after "Install & Close").
+[[noreturn]] void die(Widget shell, XtAppContext context);
 
 /// The header: the logo and the title in a frame attached to the top of parent; returns the
 /// frame (managed).

@@ -298,7 +298,7 @@ void status_ok_cb(Widget, XtPointer client, XtPointer) {
     // "Install & Close" ends the program once no installation is running or waiting for its
     // confirmation (whose goodbye step has still to run); otherwise the dialog only goes away.
     if (kill_server_dialog == 1 && !workerAlive && waitingConfirmations == 0)
-        die(top, app_context, lastRunFailed ? 1 : 0);
+        die(top, app_context);
 }
 
 bool installation_running() {
@@ -311,6 +311,10 @@ bool confirmation_waiting() {
 
 bool last_run_failed() {
     return lastRunFailed;
+}
+
+int program_exit_status() {
+    return lastRunFailed ? 1 : 0;
 }
 
 void mySleep(int) {}

@@ -48,8 +48,8 @@ void status_yield(XtPointer, XtIntervalId*); // the 2000 ms timer: yields while 
 /// the outcome. Returns 0.
 void* gui_doit_thread(void*);
 /// OK of a finished status dialog (client data: the dialog): destroys it; after "Install &
-/// Close" the program then ends (status 1 when the last run ended with errors, else 0), but
-/// only while no worker is alive and no confirmation waits.
+/// Close" the program then ends (program_exit_status), but only while no worker is alive and
+/// no confirmation waits.
 void status_ok_cb(Widget, XtPointer, XtPointer);
 /// Whether a worker thread is alive (from its creation to its end).
 bool installation_running();
@@ -57,6 +57,8 @@ bool installation_running();
 bool confirmation_waiting();
 /// Whether the last finished run ended with errors.
 bool last_run_failed();
+/// The status the program ends with: 1 when the last finished run ended with errors, else 0.
+int program_exit_status();
 /// The engine's sleep hook: nothing in this program.
 void mySleep(int seconds);
 /// The engine's hook between two passes of a polled read: yields to the other thread.

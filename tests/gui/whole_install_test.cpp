@@ -11,6 +11,7 @@
 #include "gui/TwmWindowManager.h"
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -49,7 +50,8 @@ bool exists(const std::string& path) {
 // One run of the program in its namespace, and the test's own connection to the display.
 class InstallerRun {
 public:
-    explicit InstallerRun(const std::vector<std::string>& args) {
+    // setup: shell lines run in the namespace before the program starts.
+    explicit InstallerRun(const std::vector<std::string>& args, const std::string& setup = "") {
         // The results go in the build tree, which stays visible inside the namespace.
         std::string pattern = std::string(SVRINST_BINARY_DIR) + "/whole-install-test-XXXXXX";
         std::vector<char> dir(pattern.begin(), pattern.end());
@@ -71,6 +73,7 @@ public:
         }
         script += "mount -t tmpfs tmpfs /usr/local || exit 99\n"
                   "mount -t tmpfs tmpfs /var/spool || exit 99\n";
+        script += setup;
         script += command + " >" + results_ + "/out 2>" + results_ + "/err </dev/null &\n" +
                   "echo $! >" + results_ + "/pid.tmp && mv " + results_ + "/pid.tmp " + results_ +
                   "/pid\nwait $!\necho $? >" + results_ + "/status\n";
@@ -99,6 +102,12 @@ public:
     std::string err() const { return slurp(results_ + "/err"); }
     bool ended() { return child_->finished(); }
     int pid() const { return pid_; }
+    // Runs a shell command in the program's mount namespace; true when it succeeds.
+    bool inNamespace(const std::string& command) const {
+        return std::system(
+                   ("nsenter -t " + std::to_string(pid_) + " -m sh -c " + shellWord(command))
+                       .c_str()) == 0;
+    }
     int status() const { return std::atoi(slurp(results_ + "/status").c_str()); }
 
     Display* display = nullptr;
@@ -360,6 +369,138 @@ TEST(DialogInstallTest, OkWhileAConfirmationWaitsOnlyClosesTheStatusDialog) {
     click(d, run.displayName, panelButton(d, mainWindow(d), CANCEL));
     ASSERT_TRUE(waitFor([&] { return run.ended(); }));
     EXPECT_EQ(run.status(), 0) << run.err();
+}
+
+// The manual pages' default location on a read-only file system of the program's own.
+const char* const kReadOnlyManualPages =
+    "mkdir -p /usr/local/kestal/man && "
+    "mount -t tmpfs -o ro,size=64k,mode=0755 tmpfs /usr/local/kestal/man || exit 99\n";
+
+// Waits until the count-th run of the program has ended (its goodbye step after its do step).
+bool waitForRunEnd(InstallerRun& run, int count) {
+    return waitFor([&] {
+        std::string log = run.debugLog();
+        size_t at = 0;
+        int runs = 0;
+        while ((at = log.find("leaving zev gui doit.", at)) != std::string::npos) {
+            ++runs;
+            ++at;
+        }
+        return runs == count &&
+               log.find("Exiting goodbye", log.rfind("leaving zev gui doit.")) != std::string::npos;
+    });
+}
+
+// With its default locations, one of them read only: the check leaves the manual pages out
+// with a failure, the rest is installed, and the run ends with errors: the closing text, the
+// failure shown again, and after "Install & Close" the exit status 1.
+TEST(DialogInstallTest, ARunThatLeavesAPortionOutEndsWithErrors) {
+    REQUIRE_ROOT_AND_X();
+    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample}, kReadOnlyManualPages);
+    Display* d = run.display;
+    ASSERT_TRUE(waitFor([&] { return optionsWindow(d) || run.ended(); })) << run.err();
+    ASSERT_FALSE(run.ended()) << run.err();
+    pressMain(run, INSTALL_CLOSE);
+    ASSERT_TRUE(waitFor([&] { return messageWindow(d) != 0; })) << run.err();
+    const std::string problem = "  The path `/usr/local/kestal/man' is read only.\n";
+    std::string plan = slurp(run.inside("/tmp/kestal.sinstall.status"));
+    EXPECT_NE(plan.find(problem), std::string::npos) << plan;
+
+    answer(run, "Return");
+    ASSERT_TRUE(waitForRunEnd(run, 1)) << run.err();
+    std::string lines = transcript(run);
+    xvfb::saveTestScreenshot(d, messageWindow(d), "left-out");
+    EXPECT_NE(lines.find("\nThe following problems were encountered:\n"), std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find(problem), std::string::npos) << lines;
+    ASSERT_GE(lines.size(), 23u) << lines;
+    EXPECT_EQ(lines.substr(lines.size() - 23), "\nCompleted with errors.") << lines;
+    EXPECT_TRUE(exists(run.inside("/usr/local/kestal/bin/bin/kestal-info")));
+    EXPECT_TRUE(exists(run.inside("/usr/local/kestal/lib/.installed/KRX_LIB")));
+    EXPECT_FALSE(exists(run.inside("/usr/local/kestal/man/.installed/KRX_MAN")));
+    keys(run.displayName, "KP_Enter"); // the status dialog's OK
+    ASSERT_TRUE(waitFor([&] { return run.ended(); }));
+    EXPECT_EQ(run.status(), 1) << run.err();
+}
+
+// However the program is ended after a run with errors, its exit status is 1; after a later
+// run without errors, 0: the status tells how the last run ended.
+TEST(DialogInstallTest, TheExitStatusTellsHowTheLastRunEnded) {
+    REQUIRE_ROOT_AND_X();
+    struct Case {
+        const char* how;
+        MainButton first; // the button that starts the run with errors
+        std::function<void(InstallerRun&)> end;
+        int status;
+    };
+    auto okOnTheStatusDialog = [](InstallerRun& run) {
+        Display* d = run.display;
+        answer(run, "KP_Enter");
+        ASSERT_TRUE(waitFor([&] { return messageWindow(d) == 0 || run.ended(); }));
+        ASSERT_FALSE(run.ended()) << "ended at OK after Install";
+    };
+    const Case cases[] = {
+        {"the main window closed by the window manager after Install & Close", INSTALL_CLOSE,
+         [](InstallerRun& run) { closeByWindowManager(run.display, mainWindow(run.display)); }, 1},
+        {"OK while a second confirmation waits, then Escape, then Cancel", INSTALL_CLOSE,
+         [](InstallerRun& run) {
+             Display* d = run.display;
+             Window finished = topLevel(d, "Status_popup");
+             ASSERT_NE(finished, 0u);
+             moveWindow(run, finished, 500, 420);
+             click(d, run.displayName, panelButton(d, mainWindow(d), INSTALL));
+             ASSERT_TRUE(waitFor([&] { return topLevel(d, "Confirm_popup") != 0; }));
+             focus(run.displayName, finished);
+             keys(run.displayName, "KP_Enter");
+             ASSERT_TRUE(waitFor([&] { return !topLevel(d, "Status_popup") || run.ended(); }));
+             ASSERT_FALSE(run.ended()) << "ended while a confirmation waited";
+             answer(run, "Escape");
+             ASSERT_TRUE(waitFor([&] { return messageWindow(d) == 0; }));
+             click(d, run.displayName, panelButton(d, mainWindow(d), CANCEL));
+         },
+         1},
+        {"OK after Install, then Cancel", INSTALL,
+         [&](InstallerRun& run) {
+             okOnTheStatusDialog(run);
+             click(run.display, run.displayName,
+                   panelButton(run.display, mainWindow(run.display), CANCEL));
+         },
+         1},
+        {"a second run without errors, after Install & Close", INSTALL,
+         [&](InstallerRun& run) {
+             Display* d = run.display;
+             okOnTheStatusDialog(run);
+             ASSERT_TRUE(run.inNamespace("mount -o remount,rw /usr/local/kestal/man"));
+             click(d, run.displayName, panelButton(d, mainWindow(d), INSTALL_CLOSE));
+             ASSERT_TRUE(waitFor([&] { return messageWindow(d) != 0; })) << run.err();
+             answer(run, "Return");
+             ASSERT_TRUE(waitForRunEnd(run, 2)) << run.err();
+             std::string lines = transcript(run);
+             ASSERT_GE(lines.size(), 11u) << lines;
+             EXPECT_EQ(lines.substr(lines.size() - 11), "\nCompleted.") << lines;
+             EXPECT_TRUE(exists(run.inside("/usr/local/kestal/man/.installed/KRX_MAN")));
+             keys(run.displayName, "KP_Enter");
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample},
+                         kReadOnlyManualPages);
+        Display* d = run.display;
+        ASSERT_TRUE(waitFor([&] { return optionsWindow(d) || run.ended(); })) << run.err();
+        ASSERT_FALSE(run.ended()) << run.err();
+        pressMain(run, c.first);
+        ASSERT_TRUE(waitFor([&] { return messageWindow(d) != 0; })) << run.err();
+        answer(run, "Return");
+        ASSERT_TRUE(waitForRunEnd(run, 1)) << run.err();
+        std::string lines = transcript(run);
+        EXPECT_NE(lines.find("\nCompleted with errors."), std::string::npos) << lines;
+
+        c.end(run);
+        ASSERT_TRUE(waitFor([&] { return run.ended(); }, 30)) << "still running";
+        EXPECT_EQ(run.status(), c.status) << run.err();
+    }
 }
 
 // Without a server name the check files its failure and plans nothing: the confirmation

@@ -91,6 +91,32 @@ TEST_F(HostFailuresTest, TwoFailuresForOneHostMakeOneEntryInOrder) {
               "\n");
 }
 
+// A warning is listed like a failure, in its place, but only a failure leaves something out;
+// emptying the list forgets both.
+TEST_F(HostFailuresTest, WarningsAreListedButLeaveNothingOut) {
+    Array<Str> where = strs({"Binaries", "hosta", "/opt"});
+    failures.addWarning("hosta", installMessage(114, Any(where)));
+    EXPECT_FALSE(failures.leaveOut());
+    failures.addFailure("hostb", installMessage(107, Any(Str("/usr"))));
+    failures.addWarning("hostb", installMessage(114, Any(where)));
+    EXPECT_TRUE(failures.leaveOut());
+    EXPECT_EQ(written(failures),
+              "The following problems were encountered:\n"
+              " Host hosta:\n"
+              "  The transfer will be attempted anyway, but there is is not enough disk space for "
+              "the Binaries portion on hosta:/opt.\n"
+              " Host hostb:\n"
+              "  The path `/usr' is read only.\n"
+              "  The transfer will be attempted anyway, but there is is not enough disk space for "
+              "the Binaries portion on hosta:/opt.\n"
+              "\n");
+    failures.failures = Array<HostFailure>();
+    EXPECT_FALSE(failures.leaveOut());
+    failures.addWarning("hostb", installMessage(114, Any(where)));
+    failures.addFailure("hostb", installMessage(107, Any(Str("/usr"))));
+    EXPECT_TRUE(failures.leaveOut()) << "a failure after a warning of the same host";
+}
+
 TEST_F(HostFailuresTest, HostNamesCompareExactlyAndEntriesKeepFirstFailureOrder) {
     failures.addFailure("hostb", installMessage(97));
     failures.addFailure("hosta", installMessage(98));

@@ -105,6 +105,41 @@ struct Attempt {
     std::string variables; // the configuration's text during the do step
 };
 
+// A memory file system (2 MB unless told otherwise) mounted on a new directory below the test's
+// tree, in a mount namespace of this process's own (the mount goes with the process; the
+// commands the installer starts see it), and unmounted again.
+class SmallFilesystem {
+public:
+    explicit SmallFilesystem(const std::string& dir, unsigned long flags = 0,
+                             const char* options = "size=2m,mode=0755")
+        : dir_(dir) {
+        if (mkdir(dir.c_str(), 0755) != 0)
+            why_ = "cannot make " + dir;
+        else if (unshare(CLONE_NEWNS) != 0)
+            why_ = "cannot enter a mount namespace of its own (needs root)";
+        else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            why_ = "cannot make the mounts private";
+        else if (mount("svrinst-small", dir.c_str(), "tmpfs", flags, options) != 0)
+            why_ = "cannot mount a tmpfs on " + dir;
+        else
+            mounted_ = true;
+    }
+    ~SmallFilesystem() {
+        if (mounted_)
+            umount2(dir_.c_str(), MNT_DETACH);
+    }
+    SmallFilesystem(const SmallFilesystem&) = delete;
+    SmallFilesystem& operator=(const SmallFilesystem&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& why() const { return why_; }
+
+private:
+    std::string dir_;
+    std::string why_;
+    bool mounted_ = false;
+};
+
 class WholeInstallTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -362,6 +397,76 @@ TEST_F(WholeInstallTest, LocalTargetTwiceThenTestHosts) {
     }
 }
 
+// A location that the check leaves out with a failure (here on a read-only file system) is not
+// installed: the rest is, but the run ends with errors and its transcript shows the failure
+// again. A warning alone (too little room, transferred anyway) leaves nothing out: when the
+// transfer works, the run is complete.
+TEST_F(WholeInstallTest, WhatTheCheckLeavesOutMakesTheRunEndWithErrors) {
+    if (geteuid() != 0) {
+        if (inCI())
+            FAIL() << "a file system of the test's own needs root in CI";
+        GTEST_SKIP() << "needs root to mount a file system of the test's own";
+    }
+    const std::string local = str(localName());
+    struct Case {
+        const char* why;
+        const char* type;               // the portion whose location is the small file system
+        unsigned long flags;            // its mount flags
+        std::vector<std::string> extra; // further pairs for the dialog
+        const char* problem;            // in the plan, and in the transcript when it leaves out
+        bool leftOut;                   // the portion is not installed
+        const char* closing;
+    };
+    const Case cases[] = {
+        {"a read-only location",
+         "MAN",
+         MS_RDONLY,
+         {},
+         "is read only.",
+         true,
+         "\nCompleted with errors."},
+        {"too little room, transferred anyway",
+         "ZEVDB",
+         0,
+         {"@IgnoreFree@=YES"},
+         "The transfer will be attempted anyway",
+         false,
+         "\nCompleted."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::string root = tree_ / c.type;
+        std::string dir;
+        for (const Portion& p : kPortions) {
+            if (std::string(p.type) == c.type)
+                dir = root + "/" + p.dir;
+        }
+        ASSERT_EQ(0, mkdir(root.c_str(), 0755));
+        // 48 KB: room for what the server database receives, less than its package declares.
+        SmallFilesystem small(dir, c.flags, "size=48k,mode=0755");
+        ASSERT_TRUE(small.mounted()) << small.why();
+
+        Attempt a = attempt(pairs(local, root, c.extra));
+        EXPECT_NE(std::string::npos, a.plan.find(c.problem)) << a.plan;
+        EXPECT_EQ(c.closing, a.closing) << a.plan << a.transcript;
+        EXPECT_NE(std::string::npos,
+                  a.transcript.find("Registering installation information...finished.\n"))
+            << a.transcript;
+        size_t shownAgain =
+            a.transcript.find("\nThe following problems were encountered:\n Host " + local + ":\n");
+        EXPECT_EQ(c.leftOut, shownAgain != std::string::npos) << a.transcript;
+        if (c.leftOut) {
+            EXPECT_NE(std::string::npos, a.transcript.find(c.problem, shownAgain)) << a.transcript;
+        }
+        for (const Portion& p : kPortions) {
+            SCOPED_TRACE(p.type);
+            bool expected = !(c.leftOut && std::string(p.type) == c.type);
+            EXPECT_EQ(expected, isFile(root + "/" + p.dir + "/.installed/KRX_" + p.type));
+            EXPECT_EQ(expected, isFile(root + "/" + p.dir + "/" + p.file));
+        }
+    }
+}
+
 // Install-type names that arrive with the dialog's pairs. One that the check leaves out (a
 // blank in it) stays out of the registered catalog. One that holds line ends would end the
 // catalog's here-document and run its own lines as root: the attempt is refused, nothing runs
@@ -418,38 +523,6 @@ TEST_F(WholeInstallTest, ARefusedLineOfAnotherArchitectureKeepsTheTypeRegistered
                              "KRX:gui:L:BIN:server:"})
         EXPECT_NE(std::string::npos, catalog[0].find(line)) << line << "\n" << catalog[0];
 }
-
-// A file system of 2 MB mounted on a directory below the test's tree, in a mount namespace of
-// this process's own (the mount goes with the process), and unmounted again.
-class SmallFilesystem {
-public:
-    explicit SmallFilesystem(const std::string& dir) : dir_(dir) {
-        if (mkdir(dir.c_str(), 0755) != 0)
-            why_ = "cannot make " + dir;
-        else if (unshare(CLONE_NEWNS) != 0)
-            why_ = "cannot enter a mount namespace of its own (needs root)";
-        else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            why_ = "cannot make the mounts private";
-        else if (mount("svrinst-small", dir.c_str(), "tmpfs", 0, "size=2m,mode=0755") != 0)
-            why_ = "cannot mount a tmpfs on " + dir;
-        else
-            mounted_ = true;
-    }
-    ~SmallFilesystem() {
-        if (mounted_)
-            umount2(dir_.c_str(), MNT_DETACH);
-    }
-    SmallFilesystem(const SmallFilesystem&) = delete;
-    SmallFilesystem& operator=(const SmallFilesystem&) = delete;
-
-    bool mounted() const { return mounted_; }
-    const std::string& why() const { return why_; }
-
-private:
-    std::string dir_;
-    std::string why_;
-    bool mounted_ = false;
-};
 
 // Two portions on one 1,500 KB package in one directory of a 2 MB file system: with
 // multiplexing the one unpack serves both and fits, so both are marked and registered.
