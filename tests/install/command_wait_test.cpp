@@ -17,8 +17,8 @@
 #include <arpa/inet.h>
 #include <cctype>
 #include <dirent.h>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <netinet/in.h>
 #include <string>
@@ -95,6 +95,19 @@ const char* accessName(AccessMethod access) {
     return access == ACCESS_TRUSTED_HOST ? "rsh" : "rexec";
 }
 
+// Removes a directory of this machine at the end of a test, however the test ends.
+class ScratchDirectory {
+public:
+    explicit ScratchDirectory(std::string path) : path_(std::move(path)) {}
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+
+private:
+    std::string path_;
+};
+
 // Whether a live process of this machine (a zombie has no command line) has text in its
 // command line. The test hosts' commands run on this machine too.
 bool anyProcessMentions(const std::string& text) {
@@ -103,8 +116,16 @@ bool anyProcessMentions(const std::string& text) {
     while (dirent* entry = proc ? readdir(proc) : nullptr) {
         if (!isdigit(static_cast<unsigned char>(entry->d_name[0])))
             continue;
-        std::ifstream in(std::string("/proc/") + entry->d_name + "/cmdline");
-        std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // A process may end while it is looked at: then its file reads nothing.
+        int fd = open((std::string("/proc/") + entry->d_name + "/cmdline").c_str(),
+                      O_RDONLY | O_CLOEXEC);
+        std::string line;
+        char buffer[4096];
+        ssize_t n;
+        while (fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0)
+            line.append(buffer, static_cast<size_t>(n));
+        if (fd >= 0)
+            close(fd);
         if (line.find(text) != std::string::npos) {
             found = true;
             break;
@@ -265,6 +286,7 @@ TEST_F(CommandWaitTest, AFileReadThatStallsFailsInsteadOfReadingPartOfTheFile) {
     TESTHOSTS_REQUIRE();
     Watchdog watchdog(60);
     std::string dir = "/tmp/command-wait-" + std::to_string(getpid());
+    ScratchDirectory scratch(dir); // the hosts share this machine's /tmp
     run(hostA(), ACCESS_TRUSTED_HOST,
         ("mkdir -p " + dir + " && echo index > " + dir + "/f").c_str());
     InstallHost host(hostA().c_str(), "linux", "", ACCESS_TRUSTED_HOST);
