@@ -163,7 +163,8 @@ TEST_F(CommandWaitTest, ASilentServiceEndsInAFailureThatSaysSo) {
         EXPECT_EQ("untouched", text(output));
         EXPECT_TRUE(logged("startCommand failure"));
         std::string reason = std::string("Reason: the ") + c.service + " service on " +
-                             kSilentHost + " did not answer within 1 second";
+                             kSilentHost +
+                             " did not answer within 1 second when asked to connect back";
         EXPECT_TRUE(failed(c.message)) << failuresText();
         EXPECT_TRUE(failed(reason)) << failuresText();
         EXPECT_TRUE(failed("(setting ConnectTimeout)")) << failuresText();
@@ -182,7 +183,7 @@ TEST_F(CommandWaitTest, IdentifyingASilentHostReturns) {
     std::unique_ptr<InstallHost> host(
         getInstallHostObject(kSilentHost, nullptr, ACCESS_TRUSTED_HOST, nullptr));
     EXPECT_EQ(nullptr, host.get()) << "no answer, no type";
-    EXPECT_TRUE(failed("did not answer within 1 second")) << failuresText();
+    EXPECT_TRUE(failed("did not answer within 1 second when")) << failuresText();
 }
 
 TEST_F(CommandWaitTest, TheReasonFollowsTheMessageOfAnUnreachableHost) {
