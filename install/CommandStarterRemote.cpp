@@ -338,7 +338,7 @@ int openErrorChannel(Setup& setup, int control, int reserved) {
         std::string refusal = errorPeerRefusal(shell, server, from, bound);
         if (refusal.empty())
             return channel.release();
-        setup.refuseConnection("a connection for standard error from " + refusal + " was refused");
+        setup.refuseConnection("a connection for standard error was refused: " + refusal);
     }
 }
 
