@@ -9,6 +9,7 @@
 #include "install/CommandStarter.h"
 #include "install/CommandStarterFailures.h"
 #include "install/CommandStarterLocal.h"
+#include "install/CommandStarterStop.h"
 #include "install/CommandTimeouts.h"
 #include "install/DebugLog.h"
 #include "install/HostFilesRegular.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -67,14 +69,18 @@ CommandPump makePump() {
     return pump;
 }
 
-// A command that went silent has been abandoned by the pump: its local child (which may never
-// end by itself) is killed, and the host gets a failure that says what happened.
-Str reportStalledCommand(const Str& host, pid_t child) {
-    if (child > 0)
-        kill(child, SIGKILL);
+// A command that went silent has been given up by the pump. It is ended with everything it
+// started: a local one's process group is killed, a remote one is ended on the host through
+// `signal`, our own hold on its standard-error connection. The host gets a failure that says
+// what happened.
+Str reportStalledCommand(const Str& host, int kind, int signal, pid_t child) {
+    std::string why;
+    bool ended = stopCommand(kind, signal, child, connectTimeoutSeconds(), why);
     std::string text = "A command took no input and gave no output for " +
-                       secondsText(commandIdleTimeoutSeconds()) +
-                       " seconds and was stopped (setting CommandIdleTimeout).";
+                       secondsPhrase(commandIdleTimeoutSeconds()) +
+                       " and was stopped (setting CommandIdleTimeout).";
+    if (!ended)
+        text += " Its end on the host is not confirmed: " + why + ".";
     dbFile << "command on " << host << " stopped: " << text.c_str() << std::endl;
     recordHostFailure(host, kTextMessage, Str(text.c_str()));
     return Str(text.c_str()) + "\n";
@@ -91,6 +97,25 @@ Str refuseCutOutput(const Str& host, const KeptOutput& out, const KeptOutput& er
     recordHostFailure(host, kTextMessage, Str(text.c_str()));
     return Str(text.c_str()) + "\n";
 }
+
+// Our own hold on a remote command's standard-error connection, which the pump closes with
+// the rest: the way to ask the host to end the command after the pump has given it up.
+class SignalConnection {
+public:
+    explicit SignalConnection(const CommandDescriptors& fds)
+        : fd_(fds.kind == TRANSPORT_REMOTE && fds.err >= 0 ? fcntl(fds.err, F_DUPFD_CLOEXEC, 0)
+                                                           : -1) {}
+    ~SignalConnection() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    SignalConnection(const SignalConnection&) = delete;
+    SignalConnection& operator=(const SignalConnection&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
 
 // A private directory for the standard error of an input pipe's shell command.
 class PipeErrorFile {
@@ -250,6 +275,7 @@ void commandOnHost(const Str& host, const Str& wrapped, AccessMethod access, con
         return;
     }
 
+    SignalConnection signalConnection(fds);
     KeptOutput raw, rawError;
     Str pipeError;
     bool supplied = true;
@@ -274,7 +300,7 @@ void commandOnHost(const Str& host, const Str& wrapped, AccessMethod access, con
     }
     Str stalled;
     if (pump.timedOut())
-        stalled = reportStalledCommand(host, child);
+        stalled = reportStalledCommand(host, fds.kind, signalConnection.get(), child);
 
     if (fds.kind == TRANSPORT_LOCAL) {
         dbFile << "waiting for child..." << std::endl;

@@ -6,6 +6,7 @@
 #include "install/CommandStarterLocal.h"
 #include "install/CommandStarterMask.h"
 #include "install/CommandStarterRemote.h"
+#include "install/CommandStarterStop.h"
 #include "install/CommandTimeouts.h"
 #include "install/DebugLog.h"
 #include "install/HostIdentity.h"
@@ -102,10 +103,12 @@ int startCommand(const Str& host, const Str& command, AccessMethod access, const
     if (isLocal(host))
         return startLocalCommand(host, command.chars(), in, out, err, child) ? 1 : 0;
 
-    Str remote = remoteShellCommand(command);
-    int started = access == ACCESS_ROOT_PASSWORD
-                      ? startRexecCommand(host, remote.chars(), password, in, out, err)
-                      : startRcmdCommand(host, remote.chars(), in, out, err);
+    int started = 0;
+    if (access == ACCESS_ROOT_PASSWORD)
+        started =
+            startRexecCommand(host, remoteExecCommand(command).chars(), password, in, out, err);
+    else
+        started = startRcmdCommand(host, remoteShellCommand(command).chars(), in, out, err);
     return started ? 2 : 0;
 }
 

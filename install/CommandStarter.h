@@ -17,7 +17,9 @@
 // Starts command on host. Returns the transport kind: 0 not started, 1 local, 2 remote. For a
 // local command *child is set to the child's process id (when child is given); for a remote
 // one to 0. ACCESS_DEFAULT becomes rexec with the run's root password when that is set, else
-// rsh; the local host ignores access and password.
+// rsh; the local host ignores access and password. A local command leads a process group of
+// its own and a rexec command runs under remoteExecCommand, so that either can be ended with
+// everything it started (stopCommand, CommandStarterStop.h).
 int startCommand(const Str& host, const Str& command, AccessMethod access, const char* password,
                  int* in, int* out, int* err, pid_t* child = nullptr);
 
@@ -38,7 +40,7 @@ int startRexecCommand(const Str& host, const char* command, const char* password
 // any other occurrence of the installation password as "XxX".
 Str keyClean(const Str& command);
 
-// What a remote service is asked to run: "sh -c " and the command as one single-quoted word,
+// What the shell service is asked to run: "sh -c " and the command as one single-quoted word,
 // so that the remote shell receives it unchanged, single quotes included.
 Str remoteShellCommand(const Str& command);
 

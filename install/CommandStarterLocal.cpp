@@ -2,6 +2,7 @@
 #include "install/CommandStarterLocal.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -41,8 +42,15 @@ LocalSpawnFailure spawnLocalShell(const char* command, CommandDescriptors& fds, 
     posix_spawn_file_actions_adddup2(&actions, pipes[2][1], 2);
     char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
                     const_cast<char*>(command), nullptr};
+    // The shell leads a process group of its own, which holds everything the command starts:
+    // a command that has to be stopped is ended as a whole (see endLocalCommand).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = 0;
-    int spawned = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
+    int spawned = posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         error = spawned;
@@ -58,6 +66,12 @@ LocalSpawnFailure spawnLocalShell(const char* command, CommandDescriptors& fds, 
     fds.err = pipes[2][0];
     child = pid;
     return SPAWN_OK;
+}
+
+void endLocalCommand(pid_t child) {
+    // The group lives on at least as long as its leader has not been waited for.
+    if (child > 0)
+        kill(-child, SIGKILL);
 }
 
 int reapChild(pid_t child) {

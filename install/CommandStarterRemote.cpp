@@ -2,6 +2,7 @@
 // deadline.
 #include "install/CommandStarterRemote.h"
 
+#include "install/CommandStarterPeer.h"
 #include "install/CommandTimeouts.h"
 
 #include <arpa/inet.h>
@@ -19,6 +20,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Room for connections from others that wait beside the service's while we refuse them.
+const int kErrorBacklog = 16;
 
 // The one point in time by which the whole set-up must be done.
 class Deadline {
@@ -58,8 +62,12 @@ public:
     void timeOut(const char* step) {
         timedOut_ = true;
         reason_ = serviceName() + " on " + host_ + " did not answer within " +
-                  secondsText(seconds_) + " seconds " + step + " (setting ConnectTimeout)";
+                  secondsPhrase(seconds_) + " " + step + " (setting ConnectTimeout)";
+        if (!refused_.empty())
+            reason_ += "; " + refused_;
     }
+    // A connection that did not come from the service; the last one is told with a time-out.
+    void refuseConnection(const std::string& what) { refused_ = what; }
     std::string on() const { return serviceName() + " on " + host_; }
 
 private:
@@ -69,6 +77,7 @@ private:
     Deadline deadline_;
     bool timedOut_ = false;
     std::string reason_;
+    std::string refused_;
 };
 
 // The events of fd, waiting at most until the deadline: 0 when the time ran out, -1 on error.
@@ -246,29 +255,49 @@ bool readAnswer(Setup& setup, int fd, const char* step) {
     }
 }
 
+// A listening socket for standard error on the control connection's own local address: for the
+// shell service on a free reserved port (the first from `reserved` down, then from the top of
+// the range), else on any free port. Close-on-exec and non-blocking; -1 with errno set.
+int errorListener(RemoteService service, sockaddr_in at, int reserved) {
+    Socket fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (fd.get() < 0)
+        return -1;
+    int tries = service == REMOTE_SHELL ? IPPORT_RESERVED / 2 : 1;
+    int port = reserved < IPPORT_RESERVED / 2 || reserved >= IPPORT_RESERVED ? IPPORT_RESERVED - 1
+                                                                             : reserved;
+    for (int i = 0; i < tries; ++i) {
+        at.sin_port = service == REMOTE_SHELL ? htons(static_cast<unsigned short>(port)) : 0;
+        if (bind(fd.get(), reinterpret_cast<sockaddr*>(&at), sizeof at) == 0)
+            return listen(fd.get(), kErrorBacklog) == 0 ? fd.release() : -1;
+        if (errno != EADDRINUSE)
+            return -1;
+        port = port == IPPORT_RESERVED / 2 ? IPPORT_RESERVED - 1 : port - 1;
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
 // Opens the socket for standard error, tells the service its port and takes the service's
-// connection back. The socket of standard error, or -1 with the reason set.
+// connection back. Connections from anyone else are closed and the wait goes on until the
+// deadline. The socket of standard error, or -1 with the reason set.
 int openErrorChannel(Setup& setup, int control, int reserved) {
     bool shell = setup.login().service == REMOTE_SHELL;
-    int port = reserved - 1;
-    Socket listener(shell ? newSocket(REMOTE_SHELL, &port)
-                          : socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (listener.get() < 0) {
-        setup.failWithErrno("no socket for standard error", errno);
+    sockaddr_in local = {}, server = {};
+    socklen_t localLength = sizeof local, serverLength = sizeof server;
+    if (getsockname(control, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+        getpeername(control, reinterpret_cast<sockaddr*>(&server), &serverLength) != 0) {
+        setup.failWithErrno("the connection to " + setup.on() + " failed", errno);
         return -1;
     }
-    if (!shell) {
-        sockaddr_in any = {};
-        any.sin_family = AF_INET;
-        if (bind(listener.get(), reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
-            setup.failWithErrno("no port for standard error", errno);
-            return -1;
-        }
+    Socket listener(errorListener(setup.login().service, local, reserved - 1));
+    if (listener.get() < 0) {
+        setup.failWithErrno(
+            shell ? "no reserved port for standard error" : "no port for standard error", errno);
+        return -1;
     }
     sockaddr_in bound = {};
     socklen_t length = sizeof bound;
-    if (listen(listener.get(), 1) != 0 ||
-        getsockname(listener.get(), reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
+    if (getsockname(listener.get(), reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
         setup.failWithErrno("no port for standard error", errno);
         return -1;
     }
@@ -298,23 +327,18 @@ int openErrorChannel(Setup& setup, int control, int reserved) {
         }
         sockaddr_in from = {};
         length = sizeof from;
-        int channel =
-            accept4(listener.get(), reinterpret_cast<sockaddr*>(&from), &length, SOCK_CLOEXEC);
-        if (channel < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+        Socket channel(
+            accept4(listener.get(), reinterpret_cast<sockaddr*>(&from), &length, SOCK_CLOEXEC));
+        if (channel.get() < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED)
                 continue;
             setup.failWithErrno("taking the connection for standard error failed", errno);
             return -1;
         }
-        unsigned short peerPort = ntohs(from.sin_port);
-        // As rcmd(3): the shell service proves itself by connecting from a reserved port.
-        if (shell && (peerPort >= IPPORT_RESERVED || peerPort < IPPORT_RESERVED / 2)) {
-            close(channel);
-            setup.fail(setup.on() + ": protocol failure in circuit setup (the connection for "
-                                    "standard error does not come from a reserved port)");
-            return -1;
-        }
-        return channel;
+        std::string refusal = errorPeerRefusal(shell, server, from, bound);
+        if (refusal.empty())
+            return channel.release();
+        setup.refuseConnection("a connection for standard error was refused: " + refusal);
     }
 }
 

@@ -6,8 +6,10 @@
 // (for the shell service from a reserved port), send the port of a second socket on which the
 // service connects back for the command's standard error, send the user names (or the user
 // and password) and the command, and read the answer byte (0 for success, else a line of
-// text). Unlike the library calls, every step waits at most until one deadline, and what went
-// wrong comes back as a text instead of being printed on standard error.
+// text). The second socket listens only on our own address of the first connection and takes
+// only the service's connection (CommandStarterPeer.h); anyone else's is closed. Unlike the library
+// calls, every step waits at most until one deadline, and what went wrong comes back as a text
+// instead of being printed on standard error.
 //
 // On success the caller owns both sockets (close-on-exec, in blocking mode).
 #ifndef INSTALL_COMMANDSTARTERREMOTE_H
@@ -34,7 +36,8 @@ struct RemoteLogin {
 // went wrong ("the host name `x' cannot be looked up: Name or service not known", "connection
 // to 127.0.0.2 port 514 failed: Connection refused", "the remote shell service on x refused:
 // Permission denied.", "the remote shell service on x did not answer within 60 seconds
-// (setting ConnectTimeout) ...").
+// when asked to connect back for standard error (setting ConnectTimeout); a connection for
+// standard error was refused: 127.0.0.1 port 40000 is not a reserved port").
 int connectRemoteService(const RemoteLogin& login, const char* host, unsigned short port,
                          const char* command, double timeoutSeconds, int* secondary,
                          std::string& reason);

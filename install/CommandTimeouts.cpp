@@ -34,7 +34,7 @@ double setting(const char* key, double fallback) {
     double seconds = std::strtod(text.c_str(), &end);
     if (end == text.c_str() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0) {
         dbFile << key << " `" << text << "' is not a number of seconds above 0; waiting "
-               << secondsText(fallback) << " seconds" << std::endl;
+               << secondsPhrase(fallback) << std::endl;
         return fallback;
     }
     return seconds > kLongestWait ? kLongestWait : seconds;
@@ -54,6 +54,10 @@ std::string secondsText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", seconds);
     return text;
+}
+
+std::string secondsPhrase(double seconds) {
+    return secondsText(seconds) + (seconds == 1 ? " second" : " seconds");
 }
 
 bool waitUntilReadable(int fd, double seconds) {

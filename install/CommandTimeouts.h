@@ -23,6 +23,8 @@ double commandIdleTimeoutSeconds();
 
 // A number of seconds as the messages show it: "60", "0.5".
 std::string secondsText(double seconds);
+// The same with its unit: "1 second", "60 seconds", "0.5 seconds".
+std::string secondsPhrase(double seconds);
 
 // Waits until fd can be read without blocking (data, its end, or an error), at most seconds.
 // false when the time ran out first.

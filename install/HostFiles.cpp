@@ -8,6 +8,7 @@
 #include "install/CommandStarter.h"
 #include "install/CommandStarterFailures.h"
 #include "install/CommandStarterLocal.h"
+#include "install/CommandStarterStop.h"
 #include "install/CommandTimeouts.h"
 #include "install/DebugLog.h"
 #include "install/HostFilesAnswer.h"
@@ -94,28 +95,42 @@ bool readLocalFile(const Str& path, std::string& text) {
     return !failed;
 }
 
-// A read from the host that brought nothing for the idle timeout: the host gets a failure that
-// says so.
-void reportStalledRead(const Str& host) {
-    std::string text = "A file read gave no data for " + secondsText(commandIdleTimeoutSeconds()) +
-                       " seconds and was stopped (setting CommandIdleTimeout).";
-    dbFile << "file read on " << host << " stopped: " << text.c_str() << std::endl;
-    recordHostFailure(host, kTextMessage, Str(text.c_str()));
+// A buffered read in progress on a host: the command that cats the file.
+struct BufferedRead {
+    const Str& host;
+    int kind;
+    int fd;
+    int err;
+    pid_t child;
+};
+
+// A read from the host that brought nothing for the idle timeout: the command is ended with
+// everything it started, and the host gets a failure that says so.
+void reportStalledRead(const BufferedRead& read) {
+    std::string why;
+    bool ended = stopCommand(read.kind, read.err, read.child, connectTimeoutSeconds(), why);
+    std::string text = "A file read gave no data for " +
+                       secondsPhrase(commandIdleTimeoutSeconds()) +
+                       " and was stopped (setting CommandIdleTimeout).";
+    if (!ended)
+        text += " Its end on the host is not confirmed: " + why + ".";
+    dbFile << "file read on " << read.host << " stopped: " << text.c_str() << std::endl;
+    recordHostFailure(read.host, kTextMessage, Str(text.c_str()));
 }
 
 // The next chunk of a buffered read (see contBufferedRead), waiting at most the idle timeout
 // for it; stalled tells a read that ran out of time from the end of the file.
-int readBufferedChunk(const Str& host, int kind, int fd, char*& chunk, bool& stalled) {
+int readBufferedChunk(const BufferedRead& read, char*& chunk, bool& stalled) {
     stalled = false;
-    if (!waitUntilReadable(fd, commandIdleTimeoutSeconds())) {
+    if (!waitUntilReadable(read.fd, commandIdleTimeoutSeconds())) {
         stalled = true;
-        reportStalledRead(host);
+        reportStalledRead(read);
         return 0;
     }
     char* buffer = static_cast<char*>(mg_malloc(kChunkSize));
     ssize_t n;
     do {
-        n = my_read(kind, fd, buffer, kChunkSize);
+        n = my_read(read.kind, read.fd, buffer, kChunkSize);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) {
         mg_free(buffer);
@@ -154,8 +169,9 @@ int InstallHost::readFile(const Str& directory, const Str& file, Str& text) {
         char* chunk = nullptr;
         int n;
         bool stalled = false;
-        while ((n = readBufferedChunk(name, bufferedReadKind, bufferedReadFd, chunk, stalled)) >
-               0) {
+        BufferedRead read = {name, bufferedReadKind, bufferedReadFd, bufferedReadErrFd,
+                             bufferedReadChild};
+        while ((n = readBufferedChunk(read, chunk, stalled)) > 0) {
             bool tooLarge = text.length() + static_cast<long>(n) > fileReadCap();
             if (!tooLarge)
                 text += Str(chunk, n);
@@ -228,7 +244,7 @@ int InstallHost::setupBufferedReadFile(const Str& directory, const Str& file) {
     if (answer == ANSWER_YES)
         return 1;
     if (stalled)
-        reportStalledRead(name);
+        reportStalledRead({name, kind, out, err, child});
     dbFile << (answer == ANSWER_NO ? "Buffered read file does not exist."
                                    : "something went wrong read stderr brstream.")
            << std::endl;
@@ -240,7 +256,9 @@ int InstallHost::contBufferedRead(char*& chunk) const {
     if (bufferedReadFd == 0)
         return 0;
     bool stalled = false;
-    return readBufferedChunk(name, bufferedReadKind, bufferedReadFd, chunk, stalled);
+    return readBufferedChunk(
+        {name, bufferedReadKind, bufferedReadFd, bufferedReadErrFd, bufferedReadChild}, chunk,
+        stalled);
 }
 
 int InstallHost::cleanupBufferedReadStuff() {

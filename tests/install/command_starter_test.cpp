@@ -5,9 +5,11 @@
 #include "TestHosts.h"
 
 #include "install/CommandStarter.h"
+#include "install/CommandStarterPeer.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -79,6 +81,42 @@ TEST_F(CommandStarterTest, PipesThatCannotBeMadeAreMessage101) {
         _exit(0);
     };
     EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
+}
+
+sockaddr_in endpoint(const char* address, int port) {
+    sockaddr_in at = {};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<unsigned short>(port));
+    inet_pton(AF_INET, address, &at.sin_addr);
+    return at;
+}
+
+TEST_F(CommandStarterTest, AServerElsewhereConnectsBackFromItsOwnAddressOnly) {
+    // Addresses as values only: nothing is sent to them. 192.0.2.0/24 is kept for examples.
+    sockaddr_in server = endpoint("192.0.2.7", 514);
+    sockaddr_in ours = endpoint("192.0.2.1", 1022);
+    ASSERT_FALSE(isOwnAddress(server.sin_addr));
+    struct Case {
+        bool reservedPort;
+        const char* from;
+        int port;
+        const char* refusal;
+    } cases[] = {
+        {true, "192.0.2.7", 1023, ""},
+        {true, "192.0.2.7", 512, ""},
+        {true, "192.0.2.7", 511, "192.0.2.7 port 511 is not a reserved port"},
+        {true, "192.0.2.7", 40000, "192.0.2.7 port 40000 is not a reserved port"},
+        {true, "192.0.2.8", 1023, "192.0.2.8 port 1023 is not the server's address"},
+        {true, "127.0.0.1", 1023, "127.0.0.1 port 1023 is not the server's address"},
+        {false, "192.0.2.7", 40000, ""},
+        {false, "192.0.2.8", 40000, "192.0.2.8 port 40000 is not the server's address"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " " + std::to_string(c.port));
+        EXPECT_EQ(c.refusal,
+                  errorPeerRefusal(c.reservedPort, server, endpoint(c.from, c.port), ours));
+    }
+    EXPECT_TRUE(isOwnAddress(endpoint("127.0.0.9", 0).sin_addr));
 }
 
 TEST_F(CommandStarterTest, RemoteShellCommandQuotesTheCommandAsOneWord) {

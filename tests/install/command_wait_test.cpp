@@ -15,6 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cctype>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <netinet/in.h>
 #include <string>
@@ -91,6 +95,53 @@ const char* accessName(AccessMethod access) {
     return access == ACCESS_TRUSTED_HOST ? "rsh" : "rexec";
 }
 
+// Removes a directory of this machine at the end of a test, however the test ends.
+class ScratchDirectory {
+public:
+    explicit ScratchDirectory(std::string path) : path_(std::move(path)) {}
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+
+private:
+    std::string path_;
+};
+
+// Whether a live process of this machine (a zombie has no command line) has text in its
+// command line. The test hosts' commands run on this machine too.
+bool anyProcessMentions(const std::string& text) {
+    DIR* proc = opendir("/proc");
+    bool found = false;
+    while (dirent* entry = proc ? readdir(proc) : nullptr) {
+        if (!isdigit(static_cast<unsigned char>(entry->d_name[0])))
+            continue;
+        // A process may end while it is looked at: then its file reads nothing.
+        int fd = open((std::string("/proc/") + entry->d_name + "/cmdline").c_str(),
+                      O_RDONLY | O_CLOEXEC);
+        std::string line;
+        char buffer[4096];
+        ssize_t n;
+        while (fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0)
+            line.append(buffer, static_cast<size_t>(n));
+        if (fd >= 0)
+            close(fd);
+        if (line.find(text) != std::string::npos) {
+            found = true;
+            break;
+        }
+    }
+    if (proc)
+        closedir(proc);
+    return found;
+}
+
+// Waits until no live process mentions text (the test's watchdog bounds the wait).
+void awaitNoProcessMentioning(const std::string& text) {
+    while (anyProcessMentions(text))
+        usleep(20000);
+}
+
 TEST_F(CommandWaitTest, ASilentServiceEndsInAFailureThatSaysSo) {
     TESTHOSTS_REQUIRE();
     SilentListener shell(kSilentHost, 514), exec(kSilentHost, 512);
@@ -112,7 +163,8 @@ TEST_F(CommandWaitTest, ASilentServiceEndsInAFailureThatSaysSo) {
         EXPECT_EQ("untouched", text(output));
         EXPECT_TRUE(logged("startCommand failure"));
         std::string reason = std::string("Reason: the ") + c.service + " service on " +
-                             kSilentHost + " did not answer within 1 seconds";
+                             kSilentHost +
+                             " did not answer within 1 second when asked to connect back";
         EXPECT_TRUE(failed(c.message)) << failuresText();
         EXPECT_TRUE(failed(reason)) << failuresText();
         EXPECT_TRUE(failed("(setting ConnectTimeout)")) << failuresText();
@@ -131,7 +183,7 @@ TEST_F(CommandWaitTest, IdentifyingASilentHostReturns) {
     std::unique_ptr<InstallHost> host(
         getInstallHostObject(kSilentHost, nullptr, ACCESS_TRUSTED_HOST, nullptr));
     EXPECT_EQ(nullptr, host.get()) << "no answer, no type";
-    EXPECT_TRUE(failed("did not answer within 1 seconds")) << failuresText();
+    EXPECT_TRUE(failed("did not answer within 1 second when")) << failuresText();
 }
 
 TEST_F(CommandWaitTest, TheReasonFollowsTheMessageOfAnUnreachableHost) {
@@ -178,7 +230,7 @@ TEST_F(CommandWaitTest, ASilentCommandIsStoppedAndOneThatTalksIsNot) {
         hostFailures.failures = Array<HostFailure>();
         std::string error;
         EXPECT_EQ("", run(hostA(), access, "sleep 30; echo late", &error));
-        const char* stopped = "A command took no input and gave no output for 1 seconds and was "
+        const char* stopped = "A command took no input and gave no output for 1 second and was "
                               "stopped (setting CommandIdleTimeout).";
         EXPECT_TRUE(failed(stopped)) << failuresText();
         EXPECT_NE(std::string::npos, error.find(stopped)) << error;
@@ -198,10 +250,44 @@ TEST_F(CommandWaitTest, ASilentCommandIsStoppedAndOneThatTalksIsNot) {
     EXPECT_EQ("", failuresText());
 }
 
+TEST_F(CommandWaitTest, AStoppedCommandLeavesNothingRunningHereOrOnTheHost) {
+    TESTHOSTS_REQUIRE();
+    Watchdog watchdog(60);
+    struct Case {
+        const char* where;
+        std::string host;
+        AccessMethod access;
+    } cases[] = {
+        {"local", text(localName()), ACCESS_DEFAULT},
+        {"rsh", hostA(), ACCESS_TRUSTED_HOST},
+        {"rexec", hostA(), ACCESS_ROOT_PASSWORD},
+    };
+    // The command itself, and a script that the command starts, as it starts an engine.
+    const std::string flag = "/tmp/command-wait-stopped-" + std::to_string(getpid());
+    const std::string script = "sleep 4; echo done > " + flag;
+    const std::string forms[] = {script, "sh -c '" + script + "'"};
+    for (const Case& c : cases) {
+        for (const std::string& command : forms) {
+            SCOPED_TRACE(std::string(c.where) + ": " + command);
+            hostFailures.failures = Array<HostFailure>();
+            run(c.host, c.access, command.c_str());
+            EXPECT_TRUE(failed("A command took no input and gave no output for 1 second and was "
+                               "stopped (setting CommandIdleTimeout)."))
+                << failuresText();
+            EXPECT_FALSE(failed("not confirmed")) << failuresText();
+            // A shell that was left running would write the flag once its sleep is over.
+            awaitNoProcessMentioning(flag);
+            EXPECT_NE(0, access(flag.c_str(), F_OK)) << "the stopped command went on";
+            unlink(flag.c_str());
+        }
+    }
+}
+
 TEST_F(CommandWaitTest, AFileReadThatStallsFailsInsteadOfReadingPartOfTheFile) {
     TESTHOSTS_REQUIRE();
     Watchdog watchdog(60);
     std::string dir = "/tmp/command-wait-" + std::to_string(getpid());
+    ScratchDirectory scratch(dir); // the hosts share this machine's /tmp
     run(hostA(), ACCESS_TRUSTED_HOST,
         ("mkdir -p " + dir + " && echo index > " + dir + "/f").c_str());
     InstallHost host(hostA().c_str(), "linux", "", ACCESS_TRUSTED_HOST);
@@ -211,9 +297,12 @@ TEST_F(CommandWaitTest, AFileReadThatStallsFailsInsteadOfReadingPartOfTheFile) {
     EXPECT_EQ(0, host.readFile(dir.c_str(), "f", got));
     EXPECT_EQ("", text(got));
     EXPECT_EQ(0, host.bufferedReadFd);
-    EXPECT_TRUE(failed("A file read gave no data for 1 seconds and was stopped (setting "
+    EXPECT_TRUE(failed("A file read gave no data for 1 second and was stopped (setting "
                        "CommandIdleTimeout)."))
         << failuresText();
+    EXPECT_FALSE(failed("not confirmed")) << failuresText();
+    // The stalled read's shell is ended with its sleep on the host.
+    awaitNoProcessMentioning(dir + "/f");
 
     // The same stall under a relay into a command elsewhere ends the relay.
     hostFailures.failures = Array<HostFailure>();
@@ -225,6 +314,7 @@ TEST_F(CommandWaitTest, AFileReadThatStallsFailsInsteadOfReadingPartOfTheFile) {
     EXPECT_EQ("0\n", text(output));
     EXPECT_TRUE(failed("A file read gave no data")) << failuresText();
     EXPECT_EQ(0, host.bufferedReadFd);
+    awaitNoProcessMentioning(dir + "/f");
     forgetRemoteInputHandle(&host);
     argInfo.config.addData("generic Cat\n/bin/cat\n%%\n");
     run(hostA(), ACCESS_TRUSTED_HOST, ("rm -rf " + dir).c_str());

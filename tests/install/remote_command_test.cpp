@@ -37,21 +37,25 @@ protected:
     }
 };
 
-// The service that started the remote shell: rshd stays the shell's parent, rexecd execs it.
-const char* const kWhichService = "cat /proc/$PPID/comm";
+// The two processes above the command's shell. rshd stays the shell's parent, below inetd;
+// rexecd execs the shell that watches the command for a stop, whose parent is inetd.
+const char* const kWhichService =
+    "cat /proc/$PPID/comm /proc/$(sed 's/.*) . //; s/ .*//' /proc/$PPID/stat)/comm";
+const char* const kUnderRshd = "in.rshd\ninetd\n";
+const char* const kUnderRexecd = "sh\ninetd\n";
 
 TEST_F(RemoteCommandTest, RshAndRexecRunTheCommand) {
     TESTHOSTS_REQUIRE();
-    EXPECT_EQ("in.rshd\n", run(hostA(), ACCESS_TRUSTED_HOST, "", kWhichService));
-    EXPECT_EQ("inetd\n", run(hostA(), ACCESS_ROOT_PASSWORD, password(), kWhichService));
+    EXPECT_EQ(kUnderRshd, run(hostA(), ACCESS_TRUSTED_HOST, "", kWhichService));
+    EXPECT_EQ(kUnderRexecd, run(hostA(), ACCESS_ROOT_PASSWORD, password(), kWhichService));
     EXPECT_EQ("", failuresText());
 }
 
 TEST_F(RemoteCommandTest, DefaultAccessFollowsTheRootPassword) {
     TESTHOSTS_REQUIRE();
-    EXPECT_EQ("in.rshd\n", run(hostA(), ACCESS_DEFAULT, "ignored", kWhichService));
+    EXPECT_EQ(kUnderRshd, run(hostA(), ACCESS_DEFAULT, "ignored", kWhichService));
     argInfo.rootPassword = password().c_str();
-    EXPECT_EQ("inetd\n", run(hostA(), ACCESS_DEFAULT, "wrong password passed in", kWhichService))
+    EXPECT_EQ(kUnderRexecd, run(hostA(), ACCESS_DEFAULT, "wrong password passed in", kWhichService))
         << "the run's root password replaces the one passed in";
 }
 

@@ -1,6 +1,10 @@
-// Tests of the test hosts themselves and of the pump over real rcmd and rexec sockets.
+// Tests of the test hosts themselves, of the pump over real rcmd and rexec sockets, and of the
+// set-up of a remote command when someone else connects to its port for standard error first.
+#include "HostTestFixture.h"
+#include "RogueFirstRelay.h"
 #include "TestHosts.h"
 
+#include "install/CommandExecution.h"
 #include "install/CommandExecutionFeeds.h"
 #include "install/CommandExecutionPump.h"
 
@@ -76,6 +80,45 @@ TEST(RemoteTransportTest, RexecWithTheRootPasswordCarriesLargeStreamsBothWays) {
     CommandPump(log).run(fds, feed, out, err);
     EXPECT_EQ(input, out.text());
     EXPECT_EQ(std::string(204800, 'e'), err.text());
+}
+
+class RogueConnectionTest : public HostTest {};
+
+TEST_F(RogueConnectionTest, TheServicesOwnConnectionForStandardErrorIsTakenAfterARogueOne) {
+    TESTHOSTS_REQUIRE();
+    const auto& hosts = testhosts::settings();
+    // An address of the namespace's loopback range that no test host uses.
+    const char* relayAddress = "127.0.0.68";
+    argInfo.config.addData("generic ConnectTimeout\n10\n%%\n");
+    struct Case {
+        AccessMethod access;
+        RogueKind rogue;
+        const char* rogueOutcome;
+        const char* why;
+    } cases[] = {
+        {ACCESS_TRUSTED_HOST, ROGUE_NOBODY, "connected", "rsh: another user"},
+        {ACCESS_TRUSTED_HOST, ROGUE_UNRESERVED_PORT, "connected", "rsh: not a reserved port"},
+        {ACCESS_TRUSTED_HOST, ROGUE_NOBODY_ELSEWHERE, "refused",
+         "rsh: another address of this machine"},
+        {ACCESS_ROOT_PASSWORD, ROGUE_NOBODY, "connected", "rexec: another user"},
+        {ACCESS_ROOT_PASSWORD, ROGUE_NOBODY_ELSEWHERE, "refused",
+         "rexec: another address of this machine"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        hostFailures.failures = Array<HostFailure>();
+        RogueFirstRelay relay(relayAddress, c.access == ACCESS_TRUSTED_HOST ? 514 : 512,
+                              hosts.hosts.at(0), c.rogue);
+        ASSERT_TRUE(relay.ok());
+        Str output, error;
+        commandOnHost(relayAddress, genericRemoteWrapper("echo out; echo err >&2"), c.access,
+                      hosts.password.c_str(), "", output, error, InstallHost::INPUT_STRING);
+        EXPECT_EQ(c.rogueOutcome, relay.rogueOutcome());
+        EXPECT_EQ("out\n", std::string(output.chars(), output.length()));
+        EXPECT_EQ("err\n", std::string(error.chars(), error.length()))
+            << "standard error came through the service's own connection";
+        EXPECT_EQ("", failuresText());
+    }
 }
 
 } // namespace

@@ -1,0 +1,33 @@
+// install/CommandStarterStop.h: ending a started command that is given up before it has ended
+// by itself (a command or a file read stopped by CommandIdleTimeout), so that nothing it started
+// goes on running after it has been reported stopped.
+//
+// A local command is killed with its whole process group (spawnLocalShell makes one). A remote
+// command is ended on the remote side through its standard-error connection, the way the remote
+// shell protocol carries a signal: the client sends one byte, the signal's number, and in.rshd
+// sends that signal to the command's process group. The remote execution service carries no
+// signal of its own, so a command started through it runs under a small shell of ours
+// (remoteExecCommand) that does the same on that connection. The connection is then shut down
+// for sending and read until the remote side closes it, which it does once the command's
+// process group has ended.
+#ifndef INSTALL_COMMANDSTARTERSTOP_H
+#define INSTALL_COMMANDSTARTERSTOP_H
+
+#include "foundation/Str.h"
+
+#include <string>
+#include <sys/types.h>
+
+// What the execution service is asked to run for command: "sh -c" and one single-quoted word
+// in which a watcher reads the standard-error connection and kills the command's process group
+// when a byte (or the connection's end) arrives; a command that ends by itself ends the watcher
+// and leaves with its own status. The command runs unchanged under "sh -c" of its own.
+Str remoteExecCommand(const Str& command);
+
+// Ends a started command: kind, err and child as startCommand gave them (err still open; the
+// caller closes it afterwards). For a remote command waits at most `seconds` for the remote
+// side to close the standard-error connection. Returns true when the command is known to have
+// been ended; false, with what is known in `why`, when the remote side did not confirm it.
+bool stopCommand(int kind, int err, pid_t child, double seconds, std::string& why);
+
+#endif
