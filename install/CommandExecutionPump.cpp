@@ -2,6 +2,7 @@
 #include "install/CommandExecutionPump.h"
 
 #include "install/CommandStarter.h"
+#include "install/CommandTimeouts.h"
 
 #include <cerrno>
 #include <chrono>
@@ -175,8 +176,8 @@ void CommandPump::run(const CommandDescriptors& fds, InputFeed& feed, KeptOutput
 
         bool unfinished = inputOpen || streams[0].open || streams[1].open;
         if (unfinished && idleSeconds_ > 0 && clock_() - lastProgress >= idleSeconds_) {
-            log_ << "no input taken and no output given for " << idleSeconds_
-                 << " seconds: the command is abandoned" << std::endl;
+            log_ << "no input taken and no output given for " << secondsPhrase(idleSeconds_)
+                 << ": the command is abandoned" << std::endl;
             timedOut_ = true;
             break;
         }
