@@ -67,6 +67,8 @@ inline std::string q(const std::string& word) {
 
 const char* const kArch = "linux-x86_64";
 const char* const kTypeName = "PUSHBIN";
+// Stands for PushTest::engineKillingScript() in tables of post-unpack scripts.
+const char* const kKillTheEngine = "(kill the engine)";
 
 } // namespace pushtest
 
@@ -121,6 +123,30 @@ protected:
     void useFakeEngine() {
         fake_ = true;
         installEngine(fakeEngine());
+    }
+
+    // A post-unpack script that kills the engine running it, as a crash would. A killed engine
+    // leaves its scratch directory (/tmp/fpdrive.XXXXXX, where the script lies): the script
+    // removes it itself first and notes its name for killedEngineScratch.
+    std::string engineKillingScript() const {
+        using namespace pushtest;
+        return "echo \"${0%/*}\" > " + q(root_ + "/killed-engine-scratch") +
+               "\nrm -f \"$0\" && rmdir \"${0%/*}\"\nkill -9 $PPID\n";
+    }
+    // The scratch directory of the engine that engineKillingScript killed last.
+    std::string killedEngineScratch() const {
+        std::string text = pushtest::readAll(root_ + "/killed-engine-scratch");
+        return text.substr(0, text.find('\n'));
+    }
+    // script itself, or engineKillingScript() for kKillTheEngine.
+    std::string scriptText(const std::string& script) const {
+        return script == pushtest::kKillTheEngine ? engineKillingScript() : script;
+    }
+    // After a push whose engine engineKillingScript killed: nothing of it is left in /tmp.
+    void expectKilledEngineLeftNothing() const {
+        std::string scratch = killedEngineScratch();
+        EXPECT_EQ(0u, scratch.find("/tmp/fpdrive.")) << scratch;
+        EXPECT_FALSE(pushtest::exists(scratch)) << "the killed engine's scratch directory";
     }
 
     // Points the run's media at media_ on host (no identification: the type is given).

@@ -151,14 +151,14 @@ TEST_F(RemotePushTest, FailedRemotePushes) {
         const char* reason;
     } cases[] = {
         {"package cut short", "", true, true, "fatal error (exit status 1)"},
-        {"engine killed", "kill -9 $PPID\n", false, true, "the engine was killed by signal 9"},
+        {"engine killed", kKillTheEngine, false, true, "the engine was killed by signal 9"},
         {"target directory cannot be entered", "", false, false, "cannot be entered"},
     };
     InstallHost* host = addHost(hostA());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         shown.clear();
-        makePackage(1, {{"f", "x\n"}}, c.script);
+        makePackage(1, {{"f", "x\n"}}, scriptText(c.script));
         if (c.truncated)
             truncatePackage(1);
         std::string name = "t" + std::to_string(&c - cases);
@@ -171,6 +171,8 @@ TEST_F(RemotePushTest, FailedRemotePushes) {
         EXPECT_TRUE(showed("failed: ")) << shownText();
         EXPECT_TRUE(showed(c.reason)) << shownText();
         EXPECT_FALSE(showed("completed")) << shownText();
+        if (c.script == std::string(kKillTheEngine))
+            expectKilledEngineLeftNothing();
     }
 }
 

@@ -65,7 +65,7 @@ TEST_F(FilePackPushTest, FailedPushesAreNeitherRegisteredNorMarked) {
          "can't cd to"},
         {"package cut short", false, "", "755", true, true, "fatal error (exit status 1)",
          "the package is truncated"},
-        {"engine killed", false, "kill -9 $PPID\n", "755", true, false,
+        {"engine killed", false, kKillTheEngine, "755", true, false,
          "the engine was killed by signal 9", ""},
         {"fatal marker, exit status 0", true, "fatal-exit0", "755", true, false,
          "fatal error (exit status 0)", "fake-fpdrive: bad member"},
@@ -77,7 +77,7 @@ TEST_F(FilePackPushTest, FailedPushesAreNeitherRegisteredNorMarked) {
         shown.clear();
         installedLocations = Array<InstalledLocation>();
         fake_ = c.fake;
-        makePackage(1, {{"f", "x\n"}}, c.scriptOrAction);
+        makePackage(1, {{"f", "x\n"}}, scriptText(c.scriptOrAction));
         if (c.truncated)
             truncatePackage(1);
         if (*c.engineMode)
@@ -100,6 +100,8 @@ TEST_F(FilePackPushTest, FailedPushesAreNeitherRegisteredNorMarked) {
         EXPECT_TRUE(showed(c.reason)) << shownText();
         EXPECT_TRUE(showed(c.detail)) << shownText();
         EXPECT_FALSE(showed("completed")) << shownText();
+        if (c.scriptOrAction == std::string(kKillTheEngine))
+            expectKilledEngineLeftNothing();
     }
 }
 
