@@ -3,6 +3,7 @@
 
 #include "foundation/Any.h"
 #include "install/Args.h"
+#include "install/BundlePath.h"
 #include "install/DebugLog.h"
 #include "install/EngineFetch.h"
 #include "install/FilePack.h"
@@ -136,6 +137,10 @@ Str engineInBundle(const InstallHost& host) {
 Str engineOnHost(InstallHost& host, const FilePack& pack, Str& reason) {
     Str bundle = installBundle(host);
     Str engine = engineInBundle(host);
+    // Run after a change into the target, a relative path would name something below it.
+    reason = bundlePathRefusal(bundle);
+    if (!reason.empty())
+        return Str();
     if (bundleOnRemoteMedia(bundle)) {
         // The bundle is a path on the media host: from here on its fetched copy stands for it.
         bundle = fetchedBundle(bundle, engine, reason);

@@ -11,8 +11,15 @@
 
 namespace {
 
-// path relative to the working directory as an absolute path; path itself when the working
-// directory cannot be had.
+// Whether a -c of the command line being processed was refused.
+bool refusedSinceForget = false;
+
+bool relative(const Str& path) {
+    return !path.empty() && path.chars()[0] != '/';
+}
+
+} // namespace
+
 Str absolutePath(const Str& path) {
     char* cwd = getcwd(nullptr, 0);
     if (!cwd)
@@ -21,12 +28,6 @@ Str absolutePath(const Str& path) {
     free(cwd);
     return absolute;
 }
-
-bool relative(const Str& path) {
-    return !path.empty() && path.chars()[0] != '/';
-}
-
-} // namespace
 
 Str absoluteMediaArgument(const char* text, Str& refusal) {
     Str whole(text);
@@ -53,5 +54,14 @@ bool mediaArgumentRefused(const char* text, Str& media) {
         return false;
     dbFile << refusal << std::endl;
     std::fprintf(stderr, "%s\n", refusal.chars());
+    refusedSinceForget = true;
     return true;
+}
+
+void forgetMediaRefusals() {
+    refusedSinceForget = false;
+}
+
+bool mediaArgumentWasRefused() {
+    return refusedSinceForget;
 }

@@ -11,6 +11,10 @@
 
 #include "foundation/Str.h"
 
+/// path, relative to the working directory, as an absolute path; path itself when the working
+/// directory cannot be had.
+Str absolutePath(const Str& path);
+
 /// The media argument to reset the media with: text itself, or with its relative path made
 /// absolute when the host is this machine. Returns "" and sets refusal (one line, no line end)
 /// when the path is relative on another host; refusal is left alone otherwise.
@@ -19,3 +23,9 @@ Str absoluteMediaArgument(const char* text, Str& refusal);
 /// absoluteMediaArgument for -c on a command line: sets media and returns false, or, when the
 /// path is refused, writes the refusal to the debug log and standard error and returns true.
 bool mediaArgumentRefused(const char* text, Str& media);
+
+/// Starts a new command line: mediaArgumentWasRefused is false until mediaArgumentRefused
+/// refuses a media argument again.
+void forgetMediaRefusals();
+/// Whether mediaArgumentRefused refused a media argument since forgetMediaRefusals.
+bool mediaArgumentWasRefused();

@@ -5,6 +5,7 @@
 #include "foundation/Any.h"
 #include "foundation/Timer.h"
 #include "install/Args.h"
+#include "install/BundlePath.h"
 #include "install/DebugLog.h"
 #include "install/HostFailure.h"
 #include "install/HostGroup.h"
@@ -74,9 +75,14 @@ void zev_install_check(int argc, char** argv, std::ostream& out) {
     zevGetArgs(argc, argv);
     serverValuesWereRefused = false;
 
+    // A relative install bundle from the arguments is made absolute as at start-up, or refused.
+    Str bundleRefusal = makeInstallBundlesAbsolute(argInfo.config, argInfo.media);
     // Values that would change what a shell does refuse the whole attempt before anything
     // runs on a host, identification included.
-    if (!fileRefusals(argInfo.host, refusedOutsideValues())) {
+    Array<Str> refusals = refusedOutsideValues();
+    if (!bundleRefusal.empty())
+        refusals.put(bundleRefusal);
+    if (!fileRefusals(argInfo.host, refusals)) {
         serverValuesWereRefused = true;
     } else {
         if (argInfo.host.empty()) {

@@ -3,8 +3,10 @@
 #include "server/ServerStartup.h"
 
 #include "install/Args.h"
+#include "install/BundlePath.h"
 #include "install/ConfigData.h"
 #include "install/DebugLog.h"
+#include "install/MediaArgument.h"
 #include "install/OutsideValues.h"
 #include "install/OwnFile.h"
 #include "platform/krx.h"
@@ -101,6 +103,17 @@ void refuseUnsafeValues() {
     std::exit(2);
 }
 
+// A relative install bundle is made absolute against the working directory, or, with the media
+// on another host, ends the start-up with the usage text (status 2).
+void makeBundleAbsoluteOrExit() {
+    Str refusal = makeInstallBundlesAbsolute(argInfo.config, argInfo.media);
+    if (refusal.empty())
+        return;
+    dbFile << refusal << std::endl;
+    std::fprintf(stderr, "%s\n", refusal.chars());
+    serverGuiUsage();
+}
+
 } // namespace
 
 char** prepareServerInstall(int argc, char** argv, int* count) {
@@ -109,7 +122,13 @@ char** prepareServerInstall(int argc, char** argv, int* count) {
     argInfo.config.addData(config_data);
 
     *count = 0;
+    forgetMediaRefusals();
     char** items = BuildUpArgs(argc, argv, count);
+    // The refusal of the media argument is already on standard error: without that media
+    // there is no index to complain about.
+    if (mediaArgumentWasRefused())
+        serverGuiUsage();
+    makeBundleAbsoluteOrExit();
     refuseUnsafeValues();
 
     if (!argInfo.platformIndex.IsValid()) {

@@ -148,6 +148,31 @@ TEST_F(FilePackPushTest, AFatalErrorIsShownOnceWithWhatTheEngineRemoved) {
     }
 }
 
+// The engine runs after a change into the target: a bundle that is no full path (one that a
+// reference gives after start-up made the configured ones absolute) would be looked for below
+// the target, where whoever can write there can put a program.
+TEST_F(FilePackPushTest, ABundleThatIsNoFullPathRunsNothing) {
+    makePackage(1, {{"f", "x\n"}});
+    std::string target = makeTarget("target");
+    std::string planted = target + "/bundle/bin/" + kArch + "/fpdrive";
+    std::string ran = root_ + "/planted-engine-ran";
+    ASSERT_EQ(0, sh("mkdir -p " + q(target + "/bundle/bin/" + kArch)));
+    writeAll(planted, "#!/bin/sh\ntouch " + q(ran) + "\n");
+    ASSERT_EQ(0, chmod(planted.c_str(), 0755));
+    argInfo.config.define("generic", "PlantedBundle", "bundle");
+    argInfo.config.define("generic", "InstallBundle", "@PlantedBundle@");
+    InstallHost* host = addHost(str(localName()));
+
+    EXPECT_EQ(0, host->pushFilePack(pushOp(1, target)));
+
+    EXPECT_FALSE(exists(ran));
+    EXPECT_TRUE(showed("failed: the install bundle `bundle' is not a full path")) << shownText();
+    EXPECT_FALSE(showed("completed")) << shownText();
+    EXPECT_FALSE(exists(markerPath(target)));
+    EXPECT_EQ(0, installedLocations.length());
+    EXPECT_EQ(0, loggedCount("executing following command #")) << "nothing was run";
+}
+
 TEST_F(FilePackPushTest, MissingEngineShowsTheCatalogMessage) {
     makePackage(1, {{"f", "x\n"}});
     ASSERT_EQ(0, unlink(bundleEngine().c_str()));

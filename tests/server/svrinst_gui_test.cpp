@@ -10,16 +10,16 @@
 #include "XvfbDisplay.h"
 #include "gui/DialogWindows.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -197,7 +197,8 @@ TEST(SvrinstGuiTest, ReadsTheSampleMediaAndBuildsTheItemVector) {
         // Both windows sit at 0,0 without a window manager, and an obscured window reads
         // back black: each is raised, and given a moment to repaint, for its picture.
         Window options = dialogwin::optionsWindow(d);
-        for (auto [window, what] : {std::pair<Window, const char*>{main, "main"}, {options, "options"}}) {
+        for (auto [window, what] :
+             {std::pair<Window, const char*>{main, "main"}, {options, "options"}}) {
             XRaiseWindow(d, window);
             XSync(d, False);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -223,8 +224,8 @@ TEST(SvrinstGuiTest, ReadsTheSampleMediaAndBuildsTheItemVector) {
 // display) before the program reads its arguments: password values never reach it.
 TEST(SvrinstGuiTest, PasswordsOnTheCommandLineDoNotReachTheWindowProperties) {
     REQUIRE_ROOT();
-    Launch l({"-Z", kLinuxCfg, "-c", kSample, "@IP@=ip-secret", "@RP@=rp-secret",
-              "-fn", "fixed", "IP=key-secret"});
+    Launch l({"-Z", kLinuxCfg, "-c", kSample, "@IP@=ip-secret", "@RP@=rp-secret", "-fn", "fixed",
+              "IP=key-secret"});
     std::string command;
     l.whileShown = [&command](Display* d, Window main) {
         char** argv = nullptr;
@@ -251,6 +252,33 @@ TEST(SvrinstGuiTest, WithoutMediaPrintsTheIndexMessageAndTheUsage) {
     EXPECT_EQ(o.err,
               std::string("Error: no valid index file found in cdrom directory.\n") + kUsage);
     EXPECT_EQ(o.out, "");
+}
+
+// A relative path whose meaning on another host nothing settles ends the start-up with its
+// refusal and the usage text alone: the index message would only say that nothing was read.
+TEST(SvrinstGuiTest, RelativePathsOnAnotherHostEndWithTheRefusalAndTheUsage) {
+    REQUIRE_ROOT();
+    // A loopback address that is no name of this machine (no rsh service answers there).
+    struct Case {
+        std::vector<std::string> args;
+        std::string refusal;
+    };
+    for (const Case& c :
+         {Case{{"-c", "127.0.0.9:media/sample"},
+               "Error: the media path `media/sample' on 127.0.0.9 is relative; give its full "
+               "path on that host (127.0.0.9:/...).\n"},
+          Case{{"-c", "127.0.0.9:/srv/media", "@InstallBundle@=media/sample/install_bundle"},
+               "Error: the install bundle `media/sample/install_bundle' is a relative path and "
+               "the media is on 127.0.0.9; give the bundle's full path.\n"}}) {
+        SCOPED_TRACE(c.refusal);
+        std::vector<std::string> args = {"-Z", kLinuxCfg};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Outcome o = launch(Launch(args));
+        EXPECT_FALSE(o.dialogShown);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.err, c.refusal + kUsage);
+        EXPECT_EQ(o.out, "");
+    }
 }
 
 TEST(SvrinstGuiTest, NotRoot) {
@@ -311,8 +339,8 @@ TEST(SvrinstGuiTest, RefusesValuesThatWouldChangeShellCommands) {
 // debug log with their values.
 TEST(SvrinstGuiTest, PasswordArgumentsAreMaskedInTheLog) {
     REQUIRE_ROOT();
-    Launch l({"-Z", kLinuxCfg, "-c", kSample, "-A", "/tmp/seed", "@RP@=lineSecret",
-              "@IP@=lineInstall"});
+    Launch l(
+        {"-Z", kLinuxCfg, "-c", kSample, "-A", "/tmp/seed", "@RP@=lineSecret", "@IP@=lineInstall"});
     l.before = "printf 'IP=seedSecret\\n@RP@=seedRoot\\n@IP@=seedInstall\\nBIN=/opt/b\\n' "
                ">/tmp/seed";
     Outcome o = launch(l);

@@ -149,12 +149,16 @@ protected:
             << "build the project first: the build puts the engine into the install bundle";
     }
 
-    // The program's start-up on a media, whose index it reads (it keeps one already read).
-    void startUp(const std::string& media) {
+    // The program's start-up on a media, whose index it reads (it keeps one already read),
+    // with more arguments after the usual ones, from the configuration a fresh process starts
+    // with.
+    void startUp(const std::string& media, const std::vector<std::string>& more = {}) {
         argInfo.platformIndex = OperationInfo();
+        argInfo.config = Configuration();
         std::vector<std::string> args = {
             "svrinst_gui", "-Z", kSource + "/config/linux.cfg", "-Z", media + "/KRX.cfg",
             "-c",          media};
+        args.insert(args.end(), more.begin(), more.end());
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(&a[0]);
@@ -569,6 +573,56 @@ TEST_F(WholeInstallTest, TwoPortionsFoldedIntoOnePushOfASmallFilesystemAreBothIn
         EXPECT_TRUE(registered) << lastArgument(readRegistry(root + "/db/registry"), "1.1.7",
                                                 "_set_locations");
     }
+}
+
+// A relative install bundle is taken from the working directory, wherever it is set: never from
+// a directory of the same name below a target, which the push changes into before it runs the
+// engine, and which whoever can write there controls.
+TEST_F(WholeInstallTest, ARelativeInstallBundleIsNeverTakenFromTheTarget) {
+    const std::string local = str(localName());
+    const std::string relativeBundle = "media/sample/install_bundle";
+    const std::string bundleFile = tree_ / "bundle.cfg";
+    std::ofstream(bundleFile) << "generic InstallBundle\n" << relativeBundle << "\n%%\n";
+    struct Case {
+        const char* where;
+        std::vector<std::string> startUp; // more start-up arguments
+        std::vector<std::string> check;   // more pairs of the check step
+    } cases[] = {
+        {"a -Z file", {"-Z", bundleFile}, {}},
+        {"the command line", {"@InstallBundle@=" + relativeBundle}, {}},
+        {"the check step's arguments", {}, {"@InstallBundle@=" + relativeBundle}},
+    };
+    // The build's sample media holds the bundle below the build directory.
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_NE(nullptr, cwd);
+    ASSERT_EQ(0, chdir(SVRINST_BINARY_DIR));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        const std::string root = tree_ / ("root" + std::to_string(&c - cases));
+        const std::string ran = root + "-planted-engine-ran";
+        // In every location, an engine where a relative bundle below it would put one.
+        for (const Portion& p : kPortions) {
+            std::string dir = root + "/" + p.dir + "/" + relativeBundle + "/bin/linux-x86_64";
+            ASSERT_EQ(0, std::system(("mkdir -p " + str(shellQuote(dir.c_str()))).c_str()));
+            std::ofstream(dir + "/fpdrive") << "#!/bin/sh\necho \"$PWD\" >> " << ran << "\n";
+            ASSERT_EQ(0, chmod((dir + "/fpdrive").c_str(), 0755));
+        }
+        startUp(kSample, c.startUp);
+        std::vector<std::string> vector = pairs(local, root);
+        vector.insert(vector.end(), c.check.begin(), c.check.end());
+        size_t logFrom = log_.text().size();
+        Attempt a = attempt(vector);
+        EXPECT_FALSE(isFile(ran)) << slurp(ran);
+        EXPECT_EQ("\nCompleted.", a.closing) << a.plan << a.transcript;
+        expectInstalled(root);
+        EXPECT_NE(std::string::npos,
+                  log_.text().find(std::string(SVRINST_BINARY_DIR) + "/" + relativeBundle +
+                                       "/bin/linux-x86_64/fpdrive",
+                                   logFrom))
+            << "the build's engine ran";
+    }
+    EXPECT_EQ(0, chdir(cwd));
+    std::free(cwd);
 }
 
 } // namespace
