@@ -1,0 +1,117 @@
+// readme_commands_test.cpp: the README's run commands, taken from the README as they stand and
+// run through the program's start-up in process, from the checkout as a fresh clone has it
+// after `scripts/test` (the build's tree standing in for build/asan). The trial's command gives
+// every location that the sample index lets the dialog set a path below /tmp/kestal: one left
+// at its default would install below /usr/local/kestal.
+#include "install/Args.h"
+#include "install/InstallType.h"
+#include "server/ServerStartup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string kSource = SVRINST_SOURCE_DIR;
+const std::string kReadmeBuild = "build/asan/";
+
+std::string str(const Str& s) {
+    return std::string(s.chars(), static_cast<size_t>(s.length()));
+}
+
+// The README's indented command lines that run the program, continuation lines joined, as
+// words (the README quotes nothing); leading environment assignments are dropped.
+std::vector<std::vector<std::string>> readmeRunCommands() {
+    std::ifstream in(kSource + "/README.md");
+    std::vector<std::vector<std::string>> commands;
+    std::string line, command;
+    while (std::getline(in, line)) {
+        if (line.compare(0, 4, "    ") != 0) {
+            command.clear();
+            continue;
+        }
+        command += line.substr(4);
+        if (!command.empty() && command.back() == '\\') {
+            command.back() = ' ';
+            continue;
+        }
+        std::istringstream words(command);
+        std::vector<std::string> args;
+        for (std::string word; words >> word;) {
+            if (args.empty() && word.find('=') != std::string::npos)
+                continue;
+            args.push_back(word);
+        }
+        if (!args.empty() && args[0] == kReadmeBuild + "server/svrinst_gui")
+            commands.push_back(args);
+        command.clear();
+    }
+    return commands;
+}
+
+// The build's own tree for the README's build/asan.
+std::string inThisBuild(const std::string& word) {
+    if (word.compare(0, kReadmeBuild.size(), kReadmeBuild) != 0)
+        return word;
+    return std::string(SVRINST_BINARY_DIR) + "/" + word.substr(kReadmeBuild.size());
+}
+
+// Start-up with args from the checkout, from the state a fresh process starts with; the item
+// arguments it builds for the dialog.
+std::vector<std::string> startUp(const std::vector<std::string>& readmeArgs) {
+    std::vector<std::string> args;
+    for (const std::string& word : readmeArgs)
+        args.push_back(inThisBuild(word));
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    argInfo.config = Configuration();
+    argInfo.platformIndex = OperationInfo();
+    InstallType::data = Array<InstallTypeData>();
+    int count = 0;
+    char** items = prepareServerInstall(static_cast<int>(args.size()), argv.data(), &count);
+    return std::vector<std::string>(items, items + count);
+}
+
+TEST(ReadmeCommandsTest, RunCommandsStartOnTheSampleMediaAndTheTrialSetsEveryLocation) {
+    std::vector<std::vector<std::string>> commands = readmeRunCommands();
+    ASSERT_GE(commands.size(), 2u) << "the run command and the trial";
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_NE(nullptr, cwd);
+    ASSERT_EQ(0, chdir(kSource.c_str()));
+    int trials = 0;
+    for (const std::vector<std::string>& command : commands) {
+        std::string text;
+        for (const std::string& word : command)
+            text += word + " ";
+        SCOPED_TRACE(text);
+        std::vector<std::string> items = startUp(command);
+        EXPECT_TRUE(argInfo.platformIndex.IsValid());
+        ASSERT_EQ(12u, items.size());
+        if (text.find("/tmp/kestal") == std::string::npos)
+            continue;
+        ++trials;
+        int locations = 0;
+        for (const std::string& item : items) {
+            if (item.compare(0, 2, "-L") != 0)
+                continue;
+            ++locations;
+            std::string type = item.substr(2, item.find(':') - 2);
+            SCOPED_TRACE(item);
+            EXPECT_EQ(0u, str(InstallType(Str(type.c_str())).myPath()).find("/tmp/kestal/"));
+        }
+        EXPECT_EQ(6, locations) << "BIN, LIB, ZEVDB, MAN, APPD and CAT";
+    }
+    EXPECT_EQ(1, trials);
+    EXPECT_EQ(0, chdir(cwd));
+    std::free(cwd);
+}
+
+} // namespace
