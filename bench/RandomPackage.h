@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -19,12 +20,6 @@ struct RandomTreeShape {
     int filesPerDirectory;
     size_t fileBytes;
 };
-
-/// The path of the last file of shape's tree unpacked into dir: the one written last.
-inline std::string lastRandomFile(const std::string& dir, const RandomTreeShape& shape) {
-    return dir + "/d" + std::to_string(shape.directories - 1) + "/f" +
-           std::to_string(shape.filesPerDirectory - 1);
-}
 
 /// Writes the tree in tree (which must not exist yet; its parent must), packs it into package
 /// and its archive into archive, and removes the tree. The bytes are the same on every call
@@ -50,4 +45,38 @@ inline bool makeRandomPackage(const std::string& tree, const RandomTreeShape& sh
     }
     return sh(q(SVRINST_BINARY_DIR "/tools/fppack") + " -o " + q(package) + " " + q(tree)) &&
            sh("tail -n +2 " + q(package) + " > " + q(archive)) && sh("rm -rf " + q(tree));
+}
+
+/// What is wrong with the tree unpacked into dir: "" when it holds exactly shape's files, each
+/// a regular file of fileBytes bytes, and no other file (hidden names left aside); else the
+/// first fault found.
+inline std::string randomTreeFault(const std::string& dir, const RandomTreeShape& shape) {
+    for (int d = 0; d < shape.directories; ++d) {
+        for (int f = 0; f < shape.filesPerDirectory; ++f) {
+            std::string path = dir + "/d" + std::to_string(d) + "/f" + std::to_string(f);
+            struct stat st;
+            if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+                return path + " is missing";
+            if (static_cast<size_t>(st.st_size) != shape.fileBytes)
+                return path + " has " + std::to_string(st.st_size) + " bytes, not " +
+                       std::to_string(shape.fileBytes);
+        }
+    }
+    // Hidden names (the push's marker directory .installed) are not the package's.
+    size_t files = 0;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        bool hidden = it->path().filename().string()[0] == '.';
+        if (hidden && it->is_directory(error))
+            it.disable_recursion_pending();
+        else if (!hidden && it->is_regular_file(error))
+            ++files;
+    }
+    size_t expected = static_cast<size_t>(shape.directories) * shape.filesPerDirectory;
+    if (error)
+        return dir + " cannot be read: " + error.message();
+    if (files != expected)
+        return dir + " holds " + std::to_string(files) + " files, not " + std::to_string(expected);
+    return "";
 }

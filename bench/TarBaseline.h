@@ -2,6 +2,11 @@
 // engine is measured against: one `tar -x` of a ustar archive of the same files, locally or
 // through the system's rsh client to a test host.
 //
+// Run as root, a plain `tar -x` restores the owner, the mode and the time of every file from
+// the archive (about 9 system calls per file against the engine's 3), work the engine does not
+// do. `tar -x --no-same-owner --no-same-permissions -m` does the engine's work: the baseline
+// the goals are held against. Both are reported.
+//
 // The commands are whole shell command lines; every path in them is quoted.
 #pragma once
 
@@ -9,14 +14,28 @@
 
 #include <string>
 
+/// What a baseline tar does besides writing the files.
+enum class TarWork {
+    EnginesWork, // files owned by the one who unpacks, the mode a new file gets, no times set
+    Restoring,   // the owner, mode and time of every file restored, as root's tar does
+};
+
+/// The extraction options of the work.
+inline std::string tarExtract(TarWork work) {
+    return work == TarWork::Restoring ? "tar -x"
+                                      : "tar -x --no-same-owner --no-same-permissions -m";
+}
+
 /// Unpacks archive into the existing directory dir on this machine.
-inline std::string localTarCommand(const std::string& dir, const std::string& archive) {
-    return "cd " + q(dir) + " && tar -xf " + q(archive);
+inline std::string localTarCommand(const std::string& dir, const std::string& archive,
+                                   TarWork work) {
+    return "cd " + q(dir) + " && " + tarExtract(work) + " -f " + q(archive);
 }
 
 /// Unpacks archive, a file on this machine fed to rsh's input, into the existing directory
 /// dir on host, logged in as root.
 inline std::string rshTarCommand(const std::string& host, const std::string& dir,
-                                 const std::string& archive) {
-    return "rsh -l root " + q(host) + " " + q("cd " + q(dir) + " && tar -x") + " < " + q(archive);
+                                 const std::string& archive, TarWork work) {
+    return "rsh -l root " + q(host) + " " + q("cd " + q(dir) + " && " + tarExtract(work)) + " < " +
+           q(archive);
 }

@@ -11,11 +11,21 @@
 // of each step are counted per host from it. Every round installs into fresh directories, so
 // every package is pushed.
 //
+// Those steps run in this process, which has already identified this machine and the media
+// host in earlier rounds. An installation as the program makes it starts a process: the
+// benchmark also runs each whole installation in a fresh process of its own (itself, with
+// --fresh-installation) and times that process from start to exit.
+//
+// Two baselines: `tar -x --no-same-owner --no-same-permissions -m`, which does the engine's
+// work (the goals are held against it), and a plain `tar -x`, which as root also restores the
+// owner, mode and time of every file.
+//
 // Run as root on a machine with the test-host packages, the benchmark re-runs itself inside a
 // testhosts namespace and measures the remote pair too; otherwise only the local pair runs.
 // The installations and the baselines are taken in turns (WHOLE_BENCH_ROUNDS rounds, 3 by
-// default), so that the load of a shared machine falls on both alike; the medians are printed
-// with the load average. Goals: the whole installation within 1 s locally and 1.5 s remotely.
+// default), the side that goes first changing from round to round, so that the load of a
+// shared machine falls on all alike; the medians are printed with the load average. Goals:
+// the whole installation within 1 s locally and 1.5 s remotely.
 #include "bench/RatioReporter.h"
 #include "bench/ScratchDir.h"
 #include "bench/ShellCommand.h"
@@ -47,6 +57,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -102,12 +113,12 @@ Scratch& scratch() {
 // The debug log, a file as in the program; each step reads what it added.
 class LogReader {
 public:
-    LogReader() { openDebugLogAt(scratch().log.c_str()); }
+    explicit LogReader(const std::string& path) : path_(path) { openDebugLogAt(path.c_str()); }
 
     // The commands started since the last call, per host.
     std::map<std::string, int> commandsSince() {
         dbFile.flush();
-        std::ifstream in(scratch().log, std::ios::binary);
+        std::ifstream in(path_, std::ios::binary);
         in.seekg(static_cast<std::streamoff>(offset_));
         std::map<std::string, int> commands;
         std::string line;
@@ -124,6 +135,7 @@ public:
     }
 
 private:
+    std::string path_;
     size_t offset_ = 0;
 };
 
@@ -173,11 +185,11 @@ void freshProcessState() {
     installedLocations = Array<InstalledLocation>();
 }
 
-// One whole installation to server into root, step by step.
-Figures install(const std::string& server, const std::string& root) {
+// One whole installation to server into root, step by step, with its debug log in logPath.
+Figures install(const std::string& server, const std::string& root, const std::string& logPath) {
     Figures f;
     freshProcessState();
-    LogReader log;
+    LogReader log(logPath);
     std::vector<std::string> startup = {
         "svrinst_gui", "-Z",   kSource + "/config/linux.cfg", "-Z", kSample + "/KRX.cfg",
         "-c",          kSample};
@@ -237,12 +249,40 @@ Figures install(const std::string& server, const std::string& root) {
     return f;
 }
 
-std::string localTar(const std::string& dir) {
-    return localTarCommand(dir, scratch().archive);
+using Baseline = std::function<std::string(const std::string&)>;
+
+Baseline localTar(TarWork work) {
+    return [work](const std::string& dir) { return localTarCommand(dir, scratch().archive, work); };
 }
 
-std::string rshTar(const std::string& dir) {
-    return rshTarCommand(testHostName(), dir, scratch().archive);
+Baseline rshTar(TarWork work) {
+    return [work](const std::string& dir) {
+        return rshTarCommand(testHostName(), dir, scratch().archive, work);
+    };
+}
+
+// The exit status of the fresh process when the installation failed.
+const int kFreshInstallationFailed = 3;
+
+// The path of this program.
+std::string ownPath() {
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string("whole_bench");
+}
+
+// One whole installation in a fresh process: this program run with --fresh-installation; the
+// seconds from its start to its exit, or -1 when it failed.
+double freshInstallation(const std::string& server, const std::string& root) {
+    static const std::string self = ownPath();
+    std::string command =
+        q(self) + " --fresh-installation " + q(server) + " " + q(root) + " " + q(scratch().log);
+    auto start = std::chrono::steady_clock::now();
+    int status = system(command.c_str());
+    double seconds = secondsBetween(start, std::chrono::steady_clock::now());
+    if (status != 0 || !isFile(root + "/bin/bin/kestal-info") || !isFile(root + "/db/registry"))
+        return -1;
+    return seconds;
 }
 
 void runInstallations(benchmark::State& state, const std::string& server) {
@@ -256,7 +296,7 @@ void runInstallations(benchmark::State& state, const std::string& server) {
         state.PauseTiming();
         std::string root = scratch().fresh("install");
         state.ResumeTiming();
-        Figures f = install(server, root);
+        Figures f = install(server, root, scratch().log);
         if (!f.ok) {
             state.SkipWithError(("the installation failed at " + f.failedStep).c_str());
             return;
@@ -269,8 +309,7 @@ void runInstallations(benchmark::State& state, const std::string& server) {
         state.counters[std::string(kStepNames[s]) + "_s"] = sum.seconds[s] / rounds;
 }
 
-void runBaseline(benchmark::State& state,
-                 const std::function<std::string(const std::string&)>& command) {
+void runBaseline(benchmark::State& state, const Baseline& command) {
     if (!scratch().ready) {
         state.SkipWithError("no scratch tree");
         return;
@@ -288,8 +327,12 @@ void BM_WholeInstall_Local(benchmark::State& state) {
     runInstallations(state, stdString(localName()));
 }
 
-void BM_TarExtract_Local(benchmark::State& state) {
-    runBaseline(state, localTar);
+void BM_TarEnginesWork_Local(benchmark::State& state) {
+    runBaseline(state, localTar(TarWork::EnginesWork));
+}
+
+void BM_TarRestoring_Local(benchmark::State& state) {
+    runBaseline(state, localTar(TarWork::Restoring));
 }
 
 void BM_WholeInstall_Rsh(benchmark::State& state) {
@@ -297,15 +340,22 @@ void BM_WholeInstall_Rsh(benchmark::State& state) {
         runInstallations(state, testHostName());
 }
 
-void BM_RshTarExtract(benchmark::State& state) {
+void BM_RshTarEnginesWork(benchmark::State& state) {
     if (!skippedWithoutTestHosts(state))
-        runBaseline(state, rshTar);
+        runBaseline(state, rshTar(TarWork::EnginesWork));
+}
+
+void BM_RshTarRestoring(benchmark::State& state) {
+    if (!skippedWithoutTestHosts(state))
+        runBaseline(state, rshTar(TarWork::Restoring));
 }
 
 BENCHMARK(BM_WholeInstall_Local)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_TarExtract_Local)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TarEnginesWork_Local)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TarRestoring_Local)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WholeInstall_Rsh)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_RshTarExtract)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RshTarEnginesWork)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RshTarRestoring)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 std::string commandText(const std::map<std::string, int>& commands) {
     if (commands.empty())
@@ -317,59 +367,133 @@ std::string commandText(const std::map<std::string, int>& commands) {
     return text;
 }
 
-// Installations and baseline runs taken in turns; prints the medians per step, the commands
-// of each step per host (the same in every round), and the ratio to the baseline.
-void interleaved(const char* what, const std::string& server,
-                 const std::function<std::string(const std::string&)>& baseline, double goal) {
+int roundsWanted() {
     int rounds = 3;
     if (const char* text = getenv("WHOLE_BENCH_ROUNDS"))
         rounds = std::max(1, atoi(text));
-    std::vector<double> steps[kSteps], totals, plain;
-    Figures last;
-    for (int r = 0; r < rounds; ++r) {
-        std::string root = scratch().fresh("install");
-        std::string command = baseline(scratch().fresh("tar"));
-        last = install(server, root);
-        if (!last.ok) {
-            printf("%s: the installation failed at %s\n", what, last.failedStep.c_str());
-            return;
+    return rounds;
+}
+
+// The sides of a round: the installation (in this process or a fresh one) and the baselines.
+enum Side { kInstallation, kTarEnginesWork, kTarRestoring, kSides };
+
+// Runs the sides of round r in turn, the first changing from round to round: install() gives
+// the installation's seconds (-1 when it failed). The baselines' seconds go into plain; false
+// when a baseline failed.
+bool oneRound(int r, const std::function<double(const std::string&)>& install,
+              const Baseline& enginesWork, const Baseline& restoring,
+              std::vector<double> plain[kSides]) {
+    for (int turn = 0; turn < kSides; ++turn) {
+        int side = (r + turn) % kSides;
+        if (side == kInstallation) {
+            if (install(scratch().fresh("install")) < 0)
+                return false;
+            continue;
         }
+        std::string command =
+            (side == kTarEnginesWork ? enginesWork : restoring)(scratch().fresh("tar"));
         auto t0 = std::chrono::steady_clock::now();
         bool ok = sh(command);
-        auto t1 = std::chrono::steady_clock::now();
-        if (!ok) {
-            printf("%s: tar -x failed\n", what);
-            return;
-        }
+        plain[side].push_back(secondsBetween(t0, std::chrono::steady_clock::now()));
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+void printBaselines(double whole, std::vector<double> plain[kSides]) {
+    double fair = median(plain[kTarEnginesWork]), restoring = median(plain[kTarRestoring]);
+    printf("  %-22s %9.3f  the whole installation is %.1fx this\n", "tar -x, engine's work", fair,
+           fair > 0 ? whole / fair : 0.0);
+    printf("  %-22s %9.3f  the whole installation is %.1fx this\n", "tar -x", restoring,
+           restoring > 0 ? whole / restoring : 0.0);
+}
+
+// Installations in this process and baseline runs taken in turns; prints the medians per
+// step, the commands of each step per host (the same in every round), and the ratios to the
+// baselines.
+void interleaved(const char* what, const std::string& server, const Baseline& enginesWork,
+                 const Baseline& restoring, double goal) {
+    int rounds = roundsWanted();
+    std::vector<double> steps[kSteps], totals, plain[kSides];
+    Figures last;
+    auto installHere = [&](const std::string& root) {
+        last = install(server, root, scratch().log);
+        if (!last.ok)
+            return -1.0;
         for (int s = 0; s < kSteps; ++s)
             steps[s].push_back(last.seconds[s]);
         totals.push_back(last.total());
-        plain.push_back(secondsBetween(t0, t1));
+        return last.total();
+    };
+    for (int r = 0; r < rounds; ++r) {
+        if (!oneRound(r, installHere, enginesWork, restoring, plain)) {
+            printf("%s: %s failed\n", what,
+                   last.ok ? "tar -x" : ("the installation at " + last.failedStep).c_str());
+            return;
+        }
     }
-    double total = median(totals), tar = median(plain);
-    printf("\n%s, medians of %d interleaved rounds (load average %s):\n", what, rounds,
-           loadAverage().c_str());
-    printf("  %-15s %9s  %s\n", "step", "seconds", "commands per host");
+    double total = median(totals);
+    printf("\n%s in this process, medians of %d interleaved rounds (load average %s):\n", what,
+           rounds, loadAverage().c_str());
+    printf("  %-22s %9s  %s\n", "step", "seconds", "commands per host");
     for (int s = 0; s < kSteps; ++s)
-        printf("  %-15s %9.3f  %s\n", kStepNames[s], median(steps[s]),
+        printf("  %-22s %9.3f  %s\n", kStepNames[s], median(steps[s]),
                commandText(last.commands[s]).c_str());
-    printf("  %-15s %9.3f  (goal <= %.1f s)\n", "whole", total, goal);
-    printf("  %-15s %9.3f  the whole installation is %.1fx the tar -x\n", "tar -x", tar,
-           tar > 0 ? total / tar : 0.0);
+    printf("  %-22s %9.3f  (goal <= %.1f s)\n", "whole", total, goal);
+    printBaselines(total, plain);
+}
+
+// Whole installations each in a fresh process, as the program runs, and baseline runs taken
+// in turns; prints the medians.
+void interleavedFresh(const char* what, const std::string& server, const Baseline& enginesWork,
+                      const Baseline& restoring, double goal) {
+    int rounds = roundsWanted();
+    std::vector<double> processes, plain[kSides];
+    auto installFresh = [&](const std::string& root) {
+        double seconds = freshInstallation(server, root);
+        if (seconds >= 0)
+            processes.push_back(seconds);
+        return seconds;
+    };
+    for (int r = 0; r < rounds; ++r) {
+        if (!oneRound(r, installFresh, enginesWork, restoring, plain)) {
+            printf("%s in a fresh process each: failed\n", what);
+            return;
+        }
+    }
+    double whole = median(processes);
+    printf("\n%s in a fresh process each, medians of %d interleaved rounds (load average %s):\n",
+           what, rounds, loadAverage().c_str());
+    printf("  %-22s %9.3f  (goal <= %.1f s)\n", "whole process", whole, goal);
+    printBaselines(whole, plain);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--fresh-installation") {
+        // One installation in this fresh process, for freshInstallation.
+        set_status_callback(quietStatus);
+        return install(argv[2], argv[3], argv[4]).ok ? 0 : kFreshInstallationFailed;
+    }
     enterTestHosts(argc, argv);
     set_status_callback(quietStatus);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (scratch().ready) {
-        interleaved("local installation", stdString(localName()), localTar, 1.0);
-        if (testHostName())
-            interleaved("installation to a test host", testHostName(), rshTar, 1.5);
+        std::string local = stdString(localName());
+        interleaved("local installation", local, localTar(TarWork::EnginesWork),
+                    localTar(TarWork::Restoring), 1.0);
+        interleavedFresh("local installation", local, localTar(TarWork::EnginesWork),
+                         localTar(TarWork::Restoring), 1.0);
+        if (testHostName()) {
+            interleaved("installation to a test host", testHostName(), rshTar(TarWork::EnginesWork),
+                        rshTar(TarWork::Restoring), 1.5);
+            interleavedFresh("installation to a test host", testHostName(),
+                             rshTar(TarWork::EnginesWork), rshTar(TarWork::Restoring), 1.5);
+        }
     }
     benchmark::Shutdown();
     return 0;
