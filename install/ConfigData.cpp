@@ -163,8 +163,65 @@ generic probeForInstall
 # $PFN is the probe-file prefix and $HN the scouting host; both are set by the caller.
 # Each directory this scout makes is reported ("CREATED:" type ":" directory, deepest first,
 # before the type's status line), so that the clean-up can remove it again while still empty.
+# A location that another user could change is refused before anything is written there:
+# "UNSAFE:" type ":" reason ":" the component of its path that is to blame. Its path is
+# checked before any directory is made, and again once the scout made what was missing, before
+# the made directories are reported, for another user may have made one in the meantime.
+{
+# Nothing here wants file-name patterns: a listed name is never expanded.
+set -f
+NLC='
+'
+# trustPath walks the path CP from / as the kernel resolves it, following symbolic links,
+# down to its first component that does not exist. UW stays empty when only root (and a
+# directory's group) could change any component on the way; otherwise UP is the component to
+# blame and UW the reason: OWNER=uid (owned by a user other than root), WRITABLE (every user
+# may write it and it has no sticky bit), LINK (a link in a directory that has the sticky bit
+# or that every user may write, owned neither by root nor by that directory's owner) or
+# UNREADABLE (its listing cannot be read, or links lead on too long).
+trustPath() {
+UW="";UP="/";TR="$CP";TD="/";TM="";TU="";TN=0
+while :
+do
+TL=`ls -ldn "$UP" 2>/dev/null`
+if [ -z "$TL" ];then break;fi
+case "$TL" in *"$NLC"*) UW=UNREADABLE;break;; esac
+set -- $TL
+case "$1" in
+l*)
+case "$TM" in ????????w*|?????????[tT]*) if [ "$3" != 0 ] && [ "$3" != "$TU" ];then UW=LINK;break;fi;; esac
+TN=`expr $TN + 1`
+TX=`expr "x$TL" : 'x[^>]*-> \(.*\)'`
+case "$TL" in *" $UP -> $TX") ;; *) TX="";; esac
+if [ -z "$TX" ] || [ $TN -gt 40 ];then UW=UNREADABLE;break;fi
+TR="$TX/$TR";;
+*)
+if [ "$3" != 0 ];then UW="OWNER=$3";break;fi
+case "$1" in ????????w[!tT]*) UW=WRITABLE;break;; esac
+TD="$UP";TM="$1";TU="$3";;
+esac
+TC=""
+while [ -z "$TC" ] && [ -n "$TR" ]
+do
+case "$TR" in /*) TC=/;; *) TC=`expr "x$TR" : 'x\([^/]*\)'`;; esac
+TR=`expr "x$TR" : 'x[^/]*/*\(.*\)'`
+if [ "$TC" = . ];then TC="";fi
+done
+case "$TC" in
+"") break;;
+/) UP=/;;
+..) UP=`dirname "$TD"`;;
+*) if [ "$TD" = / ];then UP="/$TC";else UP="$TD/$TC";fi;;
+esac
+done
+}
 while read T RD AD IF
 do
+# ADP is the location directory: the target directory and its architecture part.
+ADP="$RD"
+if [ "$AD" != "EMPTY" ];then ADP="$RD/$AD";fi
+CP="$ADP";trustPath
+if [ -n "$UW" ];then echo "UNSAFE:$T:$UW:$UP";continue;fi
 if [ ! -d "$RD" ];then
 if [ "@CreatePaths@" = "0" ];then
 echo "CREATE_FAILURE:$T";continue
@@ -173,6 +230,8 @@ NEW="";P="";D="$RD"
 while [ ! -d "$D" ] && [ ! -h "$D" ] && [ "$D" != "$P" ];do NEW="$NEW $D";P="$D";D=`dirname "$D"`;done
 MDIR="$RD"
 @mkdirCommand@
+CP="$RD";trustPath
+if [ -n "$UW" ];then echo "UNSAFE:$T:$UW:$UP";continue;fi
 for D in $NEW;do if [ -d "$D" ] && [ ! -h "$D" ];then echo "CREATED:$T:$D";fi;done
 )cfg";
 
@@ -180,16 +239,13 @@ const char piece3[] = R"cfg(if [ ! -d "$RD" ];then
 echo "READONLY:$T";continue
 fi
 fi
-# ADP is the location directory: the target directory and its architecture part.
-ADP="$RD"
-if [ "$AD" != "EMPTY" ];then
-ADP="$RD/$AD"
-if [ ! -d "$ADP" ];then
+if [ "$ADP" != "$RD" ] && [ ! -d "$ADP" ];then
 NEW="";P="";D="$ADP"
 while [ ! -d "$D" ] && [ ! -h "$D" ] && [ "$D" != "$P" ];do NEW="$NEW $D";P="$D";D=`dirname "$D"`;done
 (cd "$RD";MDIR="$ADP";@mkdirCommand@)
+CP="$ADP";trustPath
+if [ -n "$UW" ];then echo "UNSAFE:$T:$UW:$UP";continue;fi
 for D in $NEW;do if [ -d "$D" ] && [ ! -h "$D" ];then echo "CREATED:$T:$D";fi;done
-fi
 fi
 if [ ! -d "$ADP" ];then
 echo "READONLY:$T"
@@ -231,6 +287,7 @@ fi
 fi
 fi
 done
+}
 %% environment of the platform's tools
 generic Env
 set -a;BINDIR=@BIN@;LIBDIR=@LIB@;PATH="$BINDIR/bin:$PATH";LD_LIBRARY_PATH="$LIBDIR:$LD_LIBRARY_PATH";orb_port=@Port@

@@ -241,6 +241,10 @@ void HostGroupEntry::processScoutInfo(InstallHost& host, Str reply) {
             asked.noteCreatedDirectory(line);
             continue;
         }
+        if (isUnsafeLocationLine(line)) {
+            asked.refuseUnsafeLocation(line);
+            continue;
+        }
 
         Str status, other, rest;
         splitAtColon(line, status, other);

@@ -153,6 +153,8 @@ public:
     /// Directories the scouts of this attempt made on the host, in the order reported; the
     /// clean-up removes those still empty.
     Array<Str> scoutCreated;
+    /// Locations the scouts of this attempt refused because another user could change them.
+    Array<Str> unsafeLocations;
     int bufferedReadFd = 0;
 
 private:

@@ -16,6 +16,15 @@ const long kUnansweredScout = 152;
 const char kCreatedWord[] = "CREATED:";
 const int kCreatedWordLength = sizeof kCreatedWord - 1;
 
+const char kUnsafeWord[] = "UNSAFE:";
+const int kUnsafeWordLength = sizeof kUnsafeWord - 1;
+
+// Catalog messages that refuse a location another user could change, by the scout's reason.
+const long kOwnedByAnotherUser = 154;
+const long kWritableByEveryone = 155;
+const long kForeignLink = 156;
+const long kNotExamined = 157;
+
 bool isHostNameChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
            c == '_' || c == '-';
@@ -35,6 +44,36 @@ bool onTheWayTo(const Str& dir, const Str& location) {
     return dir.length() < location.length() &&
            std::memcmp(dir.chars(), location.chars(), dir.length()) == 0 &&
            (dir.lastchar() == '/' || location.chars()[dir.length()] == '/');
+}
+
+bool isDigits(const Str& text) {
+    if (text.empty() || text.length() > 10)
+        return false;
+    for (int i = 0; i < text.length(); ++i) {
+        if (text.chars()[i] < '0' || text.chars()[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+// text as a message may show it: every character that does not print becomes '?'.
+Str printable(const Str& text) {
+    Str shown;
+    for (int i = 0; i < text.length(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text.chars()[i]);
+        shown += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+    }
+    return shown;
+}
+
+// The text of line from pos up to the next ':' (or its end); pos moves past the ':'.
+Str field(const Str& line, int& pos) {
+    int end = pos;
+    while (end < line.length() && line.chars()[end] != ':')
+        ++end;
+    Str text(line.chars() + pos, end - pos);
+    pos = end < line.length() ? end + 1 : end;
+    return text;
 }
 
 } // namespace
@@ -68,6 +107,11 @@ bool isReadableReplyLine(const Str& line) {
 bool isCreatedDirectoryLine(const Str& line) {
     return line.length() > kCreatedWordLength &&
            std::strncmp(line.chars(), kCreatedWord, kCreatedWordLength) == 0;
+}
+
+bool isUnsafeLocationLine(const Str& line) {
+    return line.length() > kUnsafeWordLength &&
+           std::strncmp(line.chars(), kUnsafeWord, kUnsafeWordLength) == 0;
 }
 
 ScoutQuestions::ScoutQuestions(InstallHost& host) : host_(host) {
@@ -116,4 +160,38 @@ void ScoutQuestions::noteCreatedDirectory(const Str& line) {
     }
     dbFile << "The scout made " << dir << " on " << host_.getName() << std::endl;
     host_.scoutCreated.put(dir);
+}
+
+void ScoutQuestions::refuseUnsafeLocation(const Str& line) {
+    int pos = kUnsafeWordLength;
+    int id = InstallType::id(field(line, pos));
+    Str reason = field(line, pos);
+    Str blamed = printable(Str(line.chars() + pos, line.length() - pos));
+    if (!wasAsked(id) || host_.getState(InstallType(id)) != FS_UNKNOWN) {
+        dbFile << "Ignoring the line: no refusal for a type asked about" << std::endl;
+        return;
+    }
+    InstallType type(id);
+    Str location = host_.archPath(type, '/');
+    Array<Str> arguments;
+    arguments.put(type.myLabel());
+    arguments.put(location);
+    arguments.put(blamed);
+    long number = kNotExamined;
+    if (reason == "WRITABLE") {
+        number = kWritableByEveryone;
+    } else if (reason == "LINK") {
+        number = kForeignLink;
+    } else if (reason.length() > 6 && std::strncmp(reason.chars(), "OWNER=", 6) == 0) {
+        Str owner(reason.chars() + 6, reason.length() - 6);
+        if (isDigits(owner)) {
+            number = kOwnedByAnotherUser;
+            arguments.put(owner);
+        }
+    }
+    dbFile << "Refusing " << location << " on " << host_.getName() << ": " << reason << " at "
+           << blamed << std::endl;
+    recordHostFailure(host_.getName(), number, arguments);
+    host_.setState(type, FS_FAILED);
+    host_.unsafeLocations.put(location);
 }

@@ -31,6 +31,11 @@ bool isReadableReplyLine(const Str& line);
 /// Whether line reports a directory that the scout made: "CREATED:" type ":" directory.
 bool isCreatedDirectoryLine(const Str& line);
 
+/// Whether line reports a location that another user could change: "UNSAFE:" type ":" reason
+/// ":" path, the reason being "OWNER=" uid, "WRITABLE", "LINK" or "UNREADABLE" and the path
+/// the component to blame.
+bool isUnsafeLocationLine(const Str& line);
+
 /// The questions of one host's scout (InstallHost::scoutSelected), for reading its reply.
 /// Refers to the host (not owned), which must outlive it.
 class ScoutQuestions {
@@ -47,6 +52,12 @@ public:
     /// the line's type was asked about and is not answered yet, and the directory is the
     /// type's location on the host or one of its parents. Anything else is logged and ignored.
     void noteCreatedDirectory(const Str& line);
+
+    /// Takes an "UNSAFE:" line for a type asked about and not answered yet: files the refusal
+    /// of the type's location (InstallCatalog 154 to 157, by reason; 157 for a reason it does
+    /// not know), sets the type's state to FS_FAILED and adds the location to the host's
+    /// unsafeLocations. Anything else is logged and ignored.
+    void refuseUnsafeLocation(const Str& line);
 
 private:
     bool wasAsked(int typeId) const;

@@ -75,6 +75,16 @@ int registerInstallation() {
         return 0;
     }
 
+    // The registration runs the tools of the server's locations with their environment:
+    // never from a location that another user could change.
+    if (!server->unsafeLocations.empty()) {
+        dbFile << "Not registering the installation: " << server->unsafeLocations[0] << " on "
+               << argInfo.host << " was refused." << std::endl;
+        status("Installation information not registered: a location on the server host "
+               "could be changed by another user.\n");
+        return 0;
+    }
+
     t.report("Storing installation attributes.");
     bool registered =
         runRegistration(*server, fillRegistrationScript(script, currentFields(*server)));

@@ -106,6 +106,71 @@ TEST_F(ScoutAnswersTest, ForgedLinesCountOnlyAsAnswersToTheScoutsQuestions) {
     EXPECT_EQ("", failuresText());
 }
 
+// A location the scout refused because another user could change it fails its type with a
+// message naming the location, the component to blame and the reason, and is remembered for
+// the registration; the line counts only for a type asked about and not answered yet.
+TEST_F(ScoutAnswersTest, RefusedLocationsFailTheirTypesWithTheReason) {
+    struct Case {
+        const char* type;
+        const char* reply; // reason and component
+        const char* message;
+    } cases[] = {
+        {"KA", "OWNER=65534:/t/ka",
+         "`/t/ka' on its path belongs to the user with id 65534, not to root."},
+        {"KW", "WRITABLE:/t/ww",
+         "every user may write to `/t/ww' on its path, which has no sticky bit."},
+        {"KL", "LINK:/t/kc",
+         "`/t/kc' on its path is a symbolic link in a directory that others may write, owned "
+         "neither by root nor by that directory's owner."},
+        {"KU", "UNREADABLE:/t/loop",
+         "`/t/loop' on its path cannot be examined (its listing cannot be read, or symbolic "
+         "links lead on too long)."},
+        {"KX", "OWNER=root:/t/a:b\001c",
+         "`/t/a:b?c' on its path cannot be examined (its listing cannot be read, or symbolic "
+         "links lead on too long)."},
+        {"KZ", "WHATEVER", "`' on its path cannot be examined"},
+    };
+    std::string reply;
+    for (const Case& c : cases) {
+        makeType(c.type, "both", (tree / c.type).c_str());
+        reply += std::string("UNSAFE:") + c.type + ":" + c.reply + "\n";
+    }
+    makeType("SRVONLY", "server", (tree / "srv").c_str()); // not asked: the host is a client
+    makeType("LATE", "both", (tree / "late").c_str());
+    reply += "UNSAFE:SRVONLY:WRITABLE:/t\n"
+             "GETFROM:" +
+             self + ":LATE\n" + record(tree / "late") +
+             "UNSAFE:LATE:WRITABLE:/t\n"     // answered already
+             "UNSAFE:KA:WRITABLE:/t/again\n" // refused already
+             "GETFROM:" +
+             self + ":KA\n" + record(tree / "KA") + "UNSAFE\nUNSAFE:\nUNSAFE:NOSUCH:LINK:/t\n";
+    argInfo.platformIndex = OperationInfo("KX:fp:LATE:generic::1:1\n", Str("KX"));
+    forge(reply);
+    InstallHost* host = plan();
+
+    std::string failures = failuresText();
+    std::vector<std::string> refused;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(FS_FAILED, host->getState(InstallType(Str(c.type))));
+        EXPECT_NE(std::string::npos,
+                  failures.find(std::string("  The location `") + tree / c.type + "' of the " +
+                                c.type + " label portion is refused: " + c.message))
+            << failures;
+        refused.push_back(tree / c.type);
+    }
+    std::vector<std::string> remembered;
+    for (int i = 0; i < host->unsafeLocations.length(); ++i)
+        remembered.push_back(str(host->unsafeLocations[i]));
+    EXPECT_EQ(refused, remembered);
+    EXPECT_EQ(FS_UNKNOWN, host->getState(InstallType(Str("SRVONLY"))));
+    EXPECT_EQ(FS_PUSH, host->getState(InstallType(Str("LATE"))));
+    EXPECT_EQ((std::vector<std::string>{"push LATE " + tree / "late", "rm LATE"}), queue());
+    EXPECT_EQ(std::string::npos, failures.find("again")) << failures;
+    EXPECT_EQ(std::string::npos, failures.find("SRVONLY")) << failures;
+    EXPECT_EQ(std::string::npos, failures.find("LATE")) << failures;
+}
+
 // Each reply line is logged and processed once: the debug log grows linearly with a reply of
 // repeated claims and disk records.
 TEST_F(ScoutAnswersTest, DebugLogGrowsLinearlyWithTheReply) {

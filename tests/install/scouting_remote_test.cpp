@@ -3,6 +3,7 @@
 // see each other's claims.
 #include "ScoutTestSupport.h"
 #include "TestHosts.h"
+#include "UntrustedLocations.h"
 
 #include "install/HostIdentity.h"
 
@@ -68,6 +69,48 @@ TEST_F(RemoteScoutTest, OneScoutCommandPerHostAndClaimsSeenByTheOthers) {
     std::printf("scout commands for 3 hosts with 5 types each: %d\n",
                 loggedCount("executing following command #"));
     EXPECT_EQ("", failuresText());
+}
+
+// The scout runs on the target host, and so do its checks: locations that nobody prepared in
+// the host's private directory are refused there and nothing is written to them; root's own
+// locations are claimed.
+TEST_F(RemoteScoutTest, LocationsAnotherUserCouldChangeAreRefusedOnATestHost) {
+    TESTHOSTS_REQUIRE();
+    UNTRUSTED_REQUIRE();
+    ASSERT_FALSE(testhosts::settings().privateDir.empty());
+    const std::string base = testhosts::settings().privateDir + "/untrusted";
+    struct RemovedAtEnd {
+        std::string host, dir;
+        ~RemovedAtEnd() { testhosts::onHost(host, "rm -rf '" + dir + "'"); }
+    } removed{nameA(), base};
+    ASSERT_TRUE(
+        testhosts::onHost(nameA(), "mkdir -m 700 '" + base + "'\n" + untrusted::prepareScript(base))
+            .ok);
+    argInfo.config.define("generic", "CreatePaths", "1");
+    argInfo.config.define("generic", "mkdirCommand", untrusted::racingMkdirCommand());
+    for (const untrusted::Case& c : untrusted::cases())
+        makeType(c.type, "both", (base + "/" + c.location).c_str(), c.add);
+    argInfo.platformIndex = OperationInfo("", Str("KX"));
+
+    InstallHost host(nameA().c_str(), "linux-x86_64", nullptr, ACCESS_TRUSTED_HOST);
+    std::vector<std::string> got;
+    for (const std::string& line : linesOf(str(host.scoutForInstall()))) {
+        if (line.rfind("CREATED:", 0) != 0)
+            got.push_back(line);
+    }
+    std::vector<std::string> want = untrusted::expectedReply(base, nameA());
+    ASSERT_EQ(want.size(), got.size()) << logText();
+    for (size_t i = 0; i < want.size(); ++i) {
+        if (want[i].rfind("DF_DATA#", 0) == 0)
+            EXPECT_EQ(0u, got[i].find(want[i])) << got[i];
+        else
+            EXPECT_EQ(want[i], got[i]);
+    }
+    testhosts::HostRun listing = testhosts::onHost(nameA(), untrusted::unsafeListing(base));
+    EXPECT_TRUE(listing.ok);
+    EXPECT_EQ(untrusted::unsafeLeftAlone(), listing.out);
+    EXPECT_EQ("GETFROM:" + nameA() + "\n",
+              testhosts::readOnHost(nameA(), base + "/tmp/kr/KX_KR").out);
 }
 
 TEST_F(RemoteScoutTest, FindFsOnATestHost) {

@@ -2,6 +2,7 @@
 // /bin/sh: every answer, a scout shell that stops early, the check that every asked type was
 // answered, and findFS.
 #include "ScoutTestSupport.h"
+#include "UntrustedLocations.h"
 
 #include "install/HostIdentity.h"
 #include "install/IndexValueCheck.h"
@@ -256,6 +257,51 @@ TEST_F(ScoutTest, PlantedLinksAreNeitherWrittenThroughNorBelieved) {
         ASSERT_EQ(0, lstat((dir + "/" + name).c_str(), &st));
         EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link is replaced by a file of the directory";
         EXPECT_EQ("GETFROM:" + self + "\n", readFile(dir + "/" + name));
+    }
+}
+
+// A location whose path another local user could change is refused before the scout writes
+// anything there: that user's directory (what the README's trial would find in /tmp if they
+// made /tmp/kestal first), their link in a sticky directory, a directory every user may write,
+// also when reached through root's links, or made by them while the scout is at work. Root's
+// links, a group-writable directory and root's own directory in the sticky one keep working.
+TEST_F(ScoutTest, LocationsAnotherUserCouldChangeAreRefusedBeforeAnythingIsWritten) {
+    UNTRUSTED_REQUIRE();
+    const std::string& base = tree.path();
+    ASSERT_EQ(0, runShell(untrusted::prepareScript(base)).status);
+    argInfo.config.define("generic", "CreatePaths", "1");
+    argInfo.config.define("generic", "mkdirCommand", untrusted::racingMkdirCommand());
+    for (const untrusted::Case& c : untrusted::cases())
+        makeType(c.type, "both", (base + "/" + c.location).c_str(), c.add);
+    argInfo.platformIndex = OperationInfo("", Str("KX"));
+    std::string self = str(localName());
+
+    InstallHost host(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT);
+    std::vector<std::string> got, created;
+    for (const std::string& line : linesOf(str(host.scoutForInstall())))
+        (line.rfind("CREATED:", 0) == 0 ? created : got).push_back(line);
+    std::vector<std::string> want = untrusted::expectedReply(base, self);
+    ASSERT_EQ(want.size(), got.size()) << logText();
+    for (size_t i = 0; i < want.size(); ++i) {
+        if (want[i].rfind("DF_DATA#", 0) == 0)
+            EXPECT_EQ(0u, got[i].find(want[i])) << got[i];
+        else
+            EXPECT_EQ(want[i], got[i]);
+    }
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "CREATED:OPT:" + base + "/opt/kestal", "CREATED:OPT:" + base + "/opt/kestal/linux",
+            "CREATED:ROPT:" + base + "/ropt/k", "CREATED:STAFF:" + base + "/staff/k",
+            "CREATED:KN:" + base + "/tmp/kn/bin", "CREATED:KN:" + base + "/tmp/kn"}),
+        created)
+        << "nothing made through another user's directory is reported for removal";
+
+    EXPECT_EQ(untrusted::unsafeLeftAlone(), runShell(untrusted::unsafeListing(base)).out);
+    for (const untrusted::Case& c : untrusted::cases()) {
+        if (*c.reason)
+            continue;
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ("GETFROM:" + self + "\n", readFile(base + "/" + c.blamed + "/KX_" + c.type));
     }
 }
 

@@ -21,6 +21,7 @@
 
 #include "../install/ConfigTestSupport.h"
 #include "../install/TestHosts.h"
+#include "../install/UntrustedLocations.h"
 #include "RegistryReader.h"
 
 #include <cstdlib>
@@ -469,6 +470,78 @@ TEST_F(WholeInstallTest, WhatTheCheckLeavesOutMakesTheRunEndWithErrors) {
             EXPECT_EQ(expected, isFile(root + "/" + p.dir + "/" + p.file));
         }
     }
+}
+
+// The README's trial with its locations below a "tmp" of the test's own (mode 1777), where
+// another local user (nobody) acted first: (a) made the locations' directory with a "bin/bin"
+// of programs that the registration would run as root, (b) linked the registry to a file only
+// root may read, (c) linked the locations' directory to another directory. Each run refuses
+// every location, writes nothing, runs nothing of nobody's and registers nothing. The same
+// trial installs where root made the directory, and through root's link into a directory
+// that root and a group may write.
+TEST_F(WholeInstallTest, LocationsAnotherUserControlsAreRefusedAndNothingRunsFromThem) {
+    UNTRUSTED_REQUIRE();
+    const std::string base = tree_.path();
+    const std::string tmp = tree_ / "tmp";
+    const std::string elsewhere = tree_ / "elsewhere";
+    const std::string canary = tree_ / "canary";
+    const std::string nobody = untrusted::asNobody();
+    ASSERT_EQ(0, runShell("set -e\nchmod 755 '" + base + "'\nmkdir -m 1777 '" + tmp + "'\nmkdir '" +
+                          elsewhere + "'\necho secret > '" + base + "/rootonly'\nchmod 600 '" +
+                          base + "/rootonly'\n")
+                     .status);
+    const std::string planted = "printf '#!/bin/sh\\ntouch " + canary + "\\n' > ";
+    struct Attack {
+        const char* name;
+        std::string steps; // nobody's, below tmp
+    } attacks[] = {
+        {"a", "mkdir -p kestal-a/bin/bin && for p in sed nsfind objinvoke; do " + planted +
+                  "kestal-a/bin/bin/$p && chmod 755 kestal-a/bin/bin/$p; done"},
+        {"b", "mkdir -p kestal-b/db && ln -s " + base + "/rootonly kestal-b/db/registry"},
+        {"c", "ln -s " + elsewhere + " kestal-c"},
+    };
+    for (const Attack& attack : attacks) {
+        SCOPED_TRACE(attack.name);
+        ASSERT_EQ(0, runShell("cd '" + tmp + "' && " + nobody + "sh -c " +
+                              str(shellQuote(attack.steps.c_str())))
+                         .status);
+        const std::string root = tmp + "/kestal-" + attack.name;
+        Attempt a = attempt(pairs(str(localName()), root));
+        for (const Portion& p : kPortions) {
+            EXPECT_NE(std::string::npos,
+                      a.plan.find(std::string("  The location `") + root + "/" + p.dir +
+                                  "' of the " + p.label + " portion is refused: "))
+                << p.label << "\n"
+                << a.plan;
+        }
+        EXPECT_EQ(std::string::npos, a.plan.find("need to copy")) << a.plan;
+        EXPECT_EQ("\nCompleted with errors.", a.closing) << a.transcript;
+        EXPECT_NE(std::string::npos,
+                  a.transcript.find("Installation information not registered: a location on "
+                                    "the server host could be changed by another user.\n"))
+            << a.transcript;
+        EXPECT_FALSE(isFile(canary)) << "nobody's program ran as root";
+        EXPECT_EQ("secret\n", slurp(base + "/rootonly"));
+        EXPECT_EQ("", runShell("ls -A '" + elsewhere + "'").out);
+    }
+    EXPECT_EQ("bin\n", runShell("ls -A '" + tmp + "/kestal-a/bin'").out);
+    EXPECT_EQ("registry\n", runShell("ls -A '" + tmp + "/kestal-b/db'").out);
+
+    // Root's own directory in the sticky one, as the scout makes it or as root made it.
+    const std::string ownRoot = tmp + "/kestal";
+    Attempt own = attempt(pairs(str(localName()), ownRoot));
+    EXPECT_EQ("\nCompleted.", own.closing) << own.plan << own.transcript;
+    expectInstalled(ownRoot);
+
+    // Root's link into a directory of root and the group staff (Debian's /usr/local).
+    ASSERT_EQ(0, runShell("set -e\ncd '" + base + "'\nmkdir -p data\nmkdir -m 2775 data/local\n" +
+                          "chgrp staff data/local\nln -s data/local local\n")
+                     .status);
+    const std::string linkedRoot = base + "/local/kestal";
+    Attempt linked = attempt(pairs(str(localName()), linkedRoot));
+    EXPECT_EQ("\nCompleted.", linked.closing) << linked.plan << linked.transcript;
+    expectInstalled(linkedRoot);
+    EXPECT_TRUE(isFile(base + "/data/local/kestal/db/registry"));
 }
 
 // Install-type names that arrive with the dialog's pairs. One that the check leaves out (a

@@ -1,0 +1,157 @@
+// tests/install/UntrustedLocations.h: locations that another local user (nobody) prepared
+// before root scouts them, and locations that root made, for the scouting tests on this machine
+// and on a test host.
+//
+// Everything lies below a base directory of the test's own: "tmp" stands in for /tmp (mode
+// 1777), and nobody's steps run there with setpriv before the scout. The scout is expected to
+// refuse every location whose path another user could change, and to write nothing there,
+// while root's links, a directory that root and a group may write (Debian's /usr/local is
+// root:staff 2775) and root's own directory in the sticky "tmp" keep working.
+#ifndef TESTS_INSTALL_UNTRUSTEDLOCATIONS_H
+#define TESTS_INSTALL_UNTRUSTEDLOCATIONS_H
+
+#include <gtest/gtest.h>
+
+#include "../TestEnvironment.h"
+
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace untrusted {
+
+// What this machine lacks to act as another user: "" when nothing.
+inline std::string missing() {
+    if (geteuid() != 0)
+        return "root privileges (the steps of another user run through setpriv)";
+    if (access("/usr/bin/setpriv", X_OK) != 0)
+        return "/usr/bin/setpriv";
+    return "";
+}
+
+// Runs the rest of a command line as nobody, with nobody's group and no other group.
+inline const char* asNobody() {
+    return "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+}
+
+// A shell script that lays the locations out below the base "$B", as root and then as nobody.
+// Exits non-zero when a step fails.
+inline std::string prepareScript(const std::string& base) {
+    return "set -e\nB='" + base + "'\n" +
+           "chmod 755 \"$B\"\n"
+           "mkdir -m 1777 \"$B/tmp\"\n"
+           "mkdir -p \"$B/data/opt\" \"$B/other\" \"$B/tmp/kr\"\n"
+           "mkdir -m 2775 \"$B/staff\"\n"
+           "chgrp staff \"$B/staff\"\n"
+           "mkdir -m 0777 \"$B/ww\"\n"
+           "echo secret > \"$B/rootonly\"\n"
+           "chmod 600 \"$B/rootonly\"\n"
+           "ln -s \"$B/data/opt\" \"$B/opt\"\n"
+           "ln -s data/opt \"$B/ropt\"\n"
+           "ln -s ../tmp/kd \"$B/data/tokd\"\n"
+           "ln -s \"$B/tmp/nl\" \"$B/via\"\n"
+           "ln -s loop \"$B/loop\"\n" +
+           asNobody() +
+           "sh -c '\n"
+           "set -e\n"
+           "mkdir -p \"$0/tmp/ka/bin/bin\"\n"
+           "printf \"#!/bin/sh\\ntouch $0/canary\\n\" > \"$0/tmp/ka/bin/bin/sed\"\n"
+           "chmod 755 \"$0/tmp/ka/bin/bin/sed\"\n"
+           "mkdir -p \"$0/tmp/kb/db\"\n"
+           "ln -s \"$0/rootonly\" \"$0/tmp/kb/db/registry\"\n"
+           "ln -s \"$0/other\" \"$0/tmp/kc\"\n"
+           "mkdir \"$0/tmp/kd\"\n"
+           "ln -s \"$0/data\" \"$0/tmp/nl\"\n"
+           "' \"$B\"\n";
+}
+
+// An mkdirCommand under which nobody makes a location's missing parent "race" just before
+// root's mkdir runs: what another user can do between the scout's first look and its mkdir.
+inline const char* racingMkdirCommand() {
+    return "case \"$MDIR\" in */race/bin) setpriv --reuid=nobody --regid=nogroup "
+           "--clear-groups mkdir \"`dirname $MDIR`\";; esac;/bin/mkdir -p $MDIR";
+}
+
+struct Case {
+    const char* type;
+    const char* location; // below the base
+    const char* add;      // architecture part, or ""
+    const char* reason;   // the scout's reason, or "" for a location that is claimed
+    const char* blamed;   // below the base: the component to blame, or where the claim lands
+};
+
+inline const std::vector<Case>& cases() {
+    static const std::vector<Case> table = {
+        // (a) nobody made the location's parent and a "sed" where the registration looks.
+        {"KA", "tmp/ka/bin", "", "OWNER=65534", "tmp/ka"},
+        // (b) nobody's link in place of the registry file.
+        {"KB", "tmp/kb/db", "", "OWNER=65534", "tmp/kb"},
+        // (c) nobody's link in place of the whole location.
+        {"KC", "tmp/kc", "", "LINK", "tmp/kc"},
+        // root's link, relative, to nobody's directory.
+        {"KD", "data/tokd/x", "", "OWNER=65534", "tmp/kd"},
+        // root's link to nobody's link in the sticky directory.
+        {"NL", "via/x", "", "LINK", "tmp/nl"},
+        // the architecture part is nobody's directory.
+        {"AP", "tmp", "kd", "OWNER=65534", "tmp/kd"},
+        {"WW", "ww/k", "", "WRITABLE", "ww"},
+        {"LOOP", "loop/x", "", "UNREADABLE", "loop"},
+        // nobody makes the missing parent while the scout is at work.
+        {"RACE", "tmp/race/bin", "", "OWNER=65534", "tmp/race"},
+        // What keeps working: root's links, a group-writable directory, root's own directory
+        // in the sticky one, and one that the scout makes there.
+        {"OPT", "opt/kestal", "linux", "", "data/opt/kestal/linux"},
+        {"ROPT", "ropt/k", "", "", "data/opt/k"},
+        {"STAFF", "staff/k", "", "", "staff/k"},
+        {"KR", "tmp/kr", "", "", "tmp/kr"},
+        {"KN", "tmp/kn/bin", "", "", "tmp/kn/bin"},
+    };
+    return table;
+}
+
+// The reply lines expected from scouting every case below base for host self, CREATED lines
+// left out, "DF" standing for the disk record of the claim before it.
+inline std::vector<std::string> expectedReply(const std::string& base, const std::string& self) {
+    std::vector<std::string> lines;
+    for (const Case& c : cases()) {
+        if (*c.reason) {
+            lines.push_back(std::string("UNSAFE:") + c.type + ":" + c.reason + ":" + base + "/" +
+                            c.blamed);
+        } else {
+            lines.push_back("GETFROM:" + self + ":" + c.type);
+            lines.push_back("DF_DATA#" + base + "/" + c.blamed + "#");
+        }
+    }
+    return lines;
+}
+
+// A command that lists what lies in the places nobody prepared, and whether nobody's program
+// ran; run after the scout, its output must be unsafeLeftAlone().
+inline std::string unsafeListing(const std::string& base) {
+    return "cd '" + base +
+           "' && ls -A other tmp/ka/bin tmp/kb/db tmp/kd tmp/race tmp/race/bin && cat rootonly && "
+           "{ test -e canary || echo no canary; }";
+}
+inline const char* unsafeLeftAlone() {
+    // The directory that root's mkdir made in nobody's "race" stays, empty: the scout refuses
+    // the location before it writes anything there, but does not remove what its mkdir made
+    // through another user's directory.
+    return "other:\n\ntmp/ka/bin:\nbin\n\ntmp/kb/db:\nregistry\n\ntmp/kd:\n\ntmp/race:\nbin\n\n"
+           "tmp/race/bin:\nsecret\nno canary\n";
+}
+
+} // namespace untrusted
+
+// Skips the test when this machine cannot act as another user, or fails it under CI=true.
+#define UNTRUSTED_REQUIRE()                                                                        \
+    do {                                                                                           \
+        std::string why = untrusted::missing();                                                    \
+        if (!why.empty()) {                                                                        \
+            if (inCI()) {                                                                          \
+                FAIL() << "cannot act as another user in CI: missing " << why;                     \
+            }                                                                                      \
+            GTEST_SKIP() << "cannot act as another user: missing " << why;                         \
+        }                                                                                          \
+    } while (0)
+
+#endif
