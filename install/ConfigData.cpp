@@ -183,9 +183,9 @@ trustPath() {
 UW="";UP="/";TR="$CP";TD="/";TM="";TU="";TN=0
 while :
 do
+if [ ! -h "$UP" ] && [ ! -d "$UP" ] && [ ! -f "$UP" ];then break;fi
 TL=`ls -ldn "$UP" 2>/dev/null`
-if [ -z "$TL" ];then break;fi
-case "$TL" in *"$NLC"*) UW=UNREADABLE;break;; esac
+case "$TL" in ""|*"$NLC"*) UW=UNREADABLE;break;; esac
 set -- $TL
 case "$1" in
 l*)

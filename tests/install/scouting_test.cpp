@@ -305,6 +305,53 @@ TEST_F(ScoutTest, LocationsAnotherUserCouldChangeAreRefusedBeforeAnythingIsWritt
     }
 }
 
+// This machine's own directories on the way to the sample media's default locations (below
+// /usr/local, /tmp, /var/spool and /opt) pass the check: with "create if missing" off, each
+// location that is not there yet is reported missing, not refused, and nothing is made.
+TEST_F(ScoutTest, TheSystemsOwnDirectoriesPassTheCheck) {
+    argInfo.config.define("generic", "CreatePaths", "0");
+    std::string unique = tree.path().substr(tree.path().rfind('/') + 1) + "-default";
+    std::vector<std::string> locations = {"/usr/local/" + unique + "/bin", "/tmp/" + unique + "/db",
+                                          "/var/spool/" + unique + "/db", "/opt/" + unique};
+    const char* names[] = {"DBIN", "DDB", "DSPOOL", "DOPT"};
+    for (size_t i = 0; i < locations.size(); ++i) {
+        ASSERT_FALSE(exists(locations[i]));
+        makeType(names[i], "both", locations[i].c_str());
+    }
+    InstallHost host(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT);
+    std::vector<std::string> got = linesOf(str(host.scoutForInstall()));
+    EXPECT_EQ((std::vector<std::string>{"CREATE_FAILURE:DBIN", "CREATE_FAILURE:DDB",
+                                        "CREATE_FAILURE:DSPOOL", "CREATE_FAILURE:DOPT"}),
+              got)
+        << logText();
+    for (const std::string& location : locations)
+        EXPECT_FALSE(exists(location.substr(0, location.find(unique) + unique.size())));
+}
+
+// A listing that cannot be read as a numeric owner and a mode (an ls that does not know -n,
+// or that prints names) refuses the location rather than letting it pass unchecked.
+TEST_F(ScoutTest, AListingThatCannotBeReadRefusesTheLocation) {
+    makeDirs(tree / "bin " + tree / "loc");
+    struct Case {
+        const char* ls;
+        const char* reply;
+    } cases[] = {
+        {"echo 'ls: invalid option -- n' >&2; exit 2", "UNSAFE:LOC:UNREADABLE:/"},
+        {"exec /bin/ls -ld \"$2\"", "UNSAFE:LOC:OWNER=root:/"},
+    };
+    makeType("LOC", "both", (tree / "loc").c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ls);
+        writeFile(tree / "bin/ls", std::string("#!/bin/sh\n") + c.ls + "\n");
+        ASSERT_EQ(0, chmod((tree / "bin/ls").c_str(), 0755));
+        argInfo.config.define("generic", "defaultPath",
+                              Str(("PATH=" + tree / "bin" + ":/bin:/usr/bin; umask 022").c_str()));
+        InstallHost host(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT);
+        EXPECT_EQ(std::vector<std::string>{c.reply}, linesOf(str(host.scoutForInstall())));
+        EXPECT_FALSE(exists(tree / "loc/LOC")) << "no claim";
+    }
+}
+
 // A marker's first line alone is read, and only when it names its own type: a marker cannot
 // answer for other types or name a directory.
 TEST_F(ScoutTest, OnlyAMarkersFirstLineForItsOwnTypeIsReported) {
