@@ -172,6 +172,7 @@ generic probeForInstall
 set -f
 NLC='
 '
+TI="$IFS"
 # trustPath walks the path CP from / as the kernel resolves it, following symbolic links,
 # down to its first component that does not exist. UW stays empty when only root (and a
 # directory's group) could change any component on the way; otherwise UP is the component to
@@ -180,7 +181,8 @@ NLC='
 # or that every user may write, owned neither by root nor by that directory's owner) or
 # UNREADABLE (its listing cannot be read, or links lead on too long).
 trustPath() {
-UW="";UP="/";TR="$CP";TD="/";TM="";TU="";TN=0
+UW="";UP="/";TD="/";TM="";TU="";TN=0
+TR=`expr "x$CP" : 'x/*\(.*\)'`
 while :
 do
 if [ ! -h "$UP" ] && [ ! -d "$UP" ] && [ ! -f "$UP" ];then break;fi
@@ -194,22 +196,27 @@ TN=`expr $TN + 1`
 TX=`expr "x$TL" : 'x[^>]*-> \(.*\)'`
 case "$TL" in *" $UP -> $TX") ;; *) TX="";; esac
 if [ -z "$TX" ] || [ $TN -gt 40 ];then UW=UNREADABLE;break;fi
+case "$TX" in
+/*) TR=`expr "x$TX/$TR" : 'x/*\(.*\)'`;UP=/;continue;;
+esac
 TR="$TX/$TR";;
 *)
 if [ "$3" != 0 ];then UW="OWNER=$3";break;fi
 case "$1" in ????????w[!tT]*) UW=WRITABLE;break;; esac
 TD="$UP";TM="$1";TU="$3";;
 esac
+# The next component of the rest, relative to TD: empty ones and "." are skipped.
 TC=""
 while [ -z "$TC" ] && [ -n "$TR" ]
 do
-case "$TR" in /*) TC=/;; *) TC=`expr "x$TR" : 'x\([^/]*\)'`;; esac
-TR=`expr "x$TR" : 'x[^/]*/*\(.*\)'`
+IFS=/;set -- $TR;IFS="$TI"
+TC="$1";TR=""
+if [ $# -gt 0 ];then shift;fi
+for TW do if [ -n "$TR" ];then TR="$TR/$TW";else TR="$TW";fi;done
 if [ "$TC" = . ];then TC="";fi
 done
 case "$TC" in
 "") break;;
-/) UP=/;;
 ..) UP=`dirname "$TD"`;;
 *) if [ "$TD" = / ];then UP="/$TC";else UP="$TD/$TC";fi;;
 esac

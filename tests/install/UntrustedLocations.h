@@ -105,6 +105,9 @@ inline const std::vector<Case>& cases() {
         {"STAFF", "staff/k", "", "", "staff/k"},
         {"KR", "tmp/kr", "", "", "tmp/kr"},
         {"KN", "tmp/kn/bin", "", "", "tmp/kn/bin"},
+        // Empty and "." components, and ".." after root's link, as the kernel takes them.
+        {"DOTS", "staff//./k2", "", "", "staff/k2"},
+        {"UP", "ropt/../opt/k3", "", "", "data/opt/k3"},
     };
     return table;
 }

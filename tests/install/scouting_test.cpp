@@ -292,7 +292,8 @@ TEST_F(ScoutTest, LocationsAnotherUserCouldChangeAreRefusedBeforeAnythingIsWritt
         (std::vector<std::string>{
             "CREATED:OPT:" + base + "/opt/kestal", "CREATED:OPT:" + base + "/opt/kestal/linux",
             "CREATED:ROPT:" + base + "/ropt/k", "CREATED:STAFF:" + base + "/staff/k",
-            "CREATED:KN:" + base + "/tmp/kn/bin", "CREATED:KN:" + base + "/tmp/kn"}),
+            "CREATED:KN:" + base + "/tmp/kn/bin", "CREATED:KN:" + base + "/tmp/kn",
+            "CREATED:DOTS:" + base + "/staff//./k2", "CREATED:UP:" + base + "/ropt/../opt/k3"}),
         created)
         << "nothing made through another user's directory is reported for removal";
 
