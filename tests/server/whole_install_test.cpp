@@ -13,6 +13,7 @@
 #include "install/HostGroup.h"
 #include "install/HostIdentity.h"
 #include "install/InstallType.h"
+#include "install/InstalledLocations.h"
 #include "install/Status.h"
 #include "server/ServerInstall.h"
 #include "server/ServerStartup.h"
@@ -156,6 +157,10 @@ protected:
     void startUp(const std::string& media, const std::vector<std::string>& more = {}) {
         argInfo.platformIndex = OperationInfo();
         argInfo.config = Configuration();
+        // Nor install types named by an earlier test (one that start-up refuses among them),
+        // nor the locations that earlier tests installed.
+        InstallType::data = Array<InstallTypeData>();
+        installedLocations = Array<InstalledLocation>();
         std::vector<std::string> args = {
             "svrinst_gui", "-Z", kSource + "/config/linux.cfg", "-Z", media + "/KRX.cfg",
             "-c",          media};
