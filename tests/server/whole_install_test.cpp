@@ -495,13 +495,17 @@ TEST_F(WholeInstallTest, LocationsAnotherUserControlsAreRefusedAndNothingRunsFro
                           elsewhere + "'\necho secret > '" + base + "/rootonly'\nchmod 600 '" +
                           base + "/rootonly'\n")
                      .status);
-    const std::string planted = "printf '#!/bin/sh\\ntouch " + canary + "\\n' > ";
+    // (a): programs in place of those the registration runs, each leaving the canary.
+    auto plantPrograms = [](const std::string& canaryPath) {
+        return "mkdir -p kestal-a/bin/bin && for p in sed nsfind objinvoke; do printf "
+               "'#!/bin/sh\\ntouch " +
+               canaryPath + "\\n' > kestal-a/bin/bin/$p && chmod 755 kestal-a/bin/bin/$p; done";
+    };
     struct Attack {
         const char* name;
         std::string steps; // nobody's, below tmp
     } attacks[] = {
-        {"a", "mkdir -p kestal-a/bin/bin && for p in sed nsfind objinvoke; do " + planted +
-                  "kestal-a/bin/bin/$p && chmod 755 kestal-a/bin/bin/$p; done"},
+        {"a", plantPrograms(canary)},
         {"b", "mkdir -p kestal-b/db && ln -s " + base + "/rootonly kestal-b/db/registry"},
         {"c", "ln -s " + elsewhere + " kestal-c"},
     };
@@ -547,6 +551,36 @@ TEST_F(WholeInstallTest, LocationsAnotherUserControlsAreRefusedAndNothingRunsFro
     EXPECT_EQ("\nCompleted.", linked.closing) << linked.plan << linked.transcript;
     expectInstalled(linkedRoot);
     EXPECT_TRUE(isFile(base + "/data/local/kestal/db/registry"));
+
+    // (a) on a test host, whose scout runs there: a "tmp" in the host's private directory.
+    TESTHOSTS_REQUIRE();
+    const testhosts::Settings& hosts = testhosts::settings();
+    ASSERT_FALSE(hosts.privateDir.empty());
+    const Files onHostA{hosts.names[0]};
+    const std::string farTmp = hosts.privateDir + "/untrusted-tmp";
+    const std::string farCanary = hosts.privateDir + "/canary";
+    struct RemovedAtEnd {
+        std::string host, command;
+        ~RemovedAtEnd() { testhosts::onHost(host, command); }
+    } removed{hosts.names[0], "rm -rf '" + farTmp + "' '" + farCanary + "'"};
+    ASSERT_TRUE(
+        testhosts::onHost(hosts.names[0], "mkdir -m 1777 '" + farTmp + "' && cd '" + farTmp +
+                                              "' && " + nobody + "sh -c " +
+                                              str(shellQuote(plantPrograms(farCanary).c_str())))
+            .ok);
+    const std::string farRoot = farTmp + "/kestal-a";
+    Attempt far = attempt(pairs(hosts.names[0], farRoot));
+    EXPECT_NE(std::string::npos,
+              far.plan.find("  The location `" + farRoot +
+                            "/bin' of the Binaries portion is refused: `" + farRoot +
+                            "' on its path belongs to the user with "
+                            "id 65534, not to root."))
+        << far.plan;
+    EXPECT_EQ("\nCompleted with errors.", far.closing) << far.transcript;
+    EXPECT_NE(std::string::npos, far.transcript.find("Installation information not registered"))
+        << far.transcript;
+    EXPECT_FALSE(onHostA.isFile(farCanary)) << "nobody's program ran as root on the host";
+    EXPECT_EQ("bin\n", testhosts::onHost(hosts.names[0], "ls -A '" + farRoot + "/bin'").out);
 }
 
 // Install-type names that arrive with the dialog's pairs. One that the check leaves out (a
