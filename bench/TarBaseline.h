@@ -12,6 +12,7 @@
 
 #include "bench/ShellCommand.h"
 
+#include <functional>
 #include <string>
 
 /// What a baseline tar does besides writing the files.
@@ -38,4 +39,19 @@ inline std::string rshTarCommand(const std::string& host, const std::string& dir
                                  const std::string& archive, TarWork work) {
     return "rsh -l root " + q(host) + " " + q("cd " + q(dir) + " && " + tarExtract(work)) + " < " +
            q(archive);
+}
+
+/// A baseline as the benchmarks run it: the command that unpacks into a given directory.
+using Baseline = std::function<std::string(const std::string& dir)>;
+
+/// tar of archive (a file on this machine) on this machine.
+inline Baseline localTar(const std::string& archive, TarWork work) {
+    return [archive, work](const std::string& dir) { return localTarCommand(dir, archive, work); };
+}
+
+/// tar of archive (a file on this machine) on host, through rsh.
+inline Baseline rshTar(const std::string& host, const std::string& archive, TarWork work) {
+    return [host, archive, work](const std::string& dir) {
+        return rshTarCommand(host, dir, archive, work);
+    };
 }

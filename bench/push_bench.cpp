@@ -118,16 +118,12 @@ bool unpacked(const std::string& target) {
 }
 
 // The baselines: tar -x of the package's archive from a file.
-using Baseline = std::function<std::string(const std::string&)>;
-
 Baseline localTar(TarWork work) {
-    return [work](const std::string& dir) { return localTarCommand(dir, scratch().archive, work); };
+    return ::localTar(scratch().archive, work);
 }
 
 Baseline rshTar(TarWork work) {
-    return [work](const std::string& dir) {
-        return rshTarCommand(testHostName(), dir, scratch().archive, work);
-    };
+    return ::rshTar(testHostName(), scratch().archive, work);
 }
 
 // Pushes to one host object for the whole benchmark, so that a remote host gets the engine

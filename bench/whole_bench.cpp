@@ -249,16 +249,12 @@ Figures install(const std::string& server, const std::string& root, const std::s
     return f;
 }
 
-using Baseline = std::function<std::string(const std::string&)>;
-
 Baseline localTar(TarWork work) {
-    return [work](const std::string& dir) { return localTarCommand(dir, scratch().archive, work); };
+    return ::localTar(scratch().archive, work);
 }
 
 Baseline rshTar(TarWork work) {
-    return [work](const std::string& dir) {
-        return rshTarCommand(testHostName(), dir, scratch().archive, work);
-    };
+    return ::rshTar(testHostName(), scratch().archive, work);
 }
 
 // The exit status of the fresh process when the installation failed.

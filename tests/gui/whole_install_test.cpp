@@ -102,6 +102,11 @@ public:
     std::string err() const { return slurp(results_ + "/err"); }
     bool ended() { return child_->finished(); }
     int pid() const { return pid_; }
+    // The options dialog once it is up, or 0 when the program ended first.
+    Window awaitOptions() {
+        waitFor([&] { return optionsWindow(display) || ended(); });
+        return ended() ? 0 : optionsWindow(display);
+    }
     // Runs a shell command in the program's mount namespace; true when it succeeds.
     bool inNamespace(const std::string& command) const {
         return std::system(
@@ -171,8 +176,7 @@ TEST(DialogInstallTest, InstallThroughTheDialogThenAgainThenCancel) {
     REQUIRE_ROOT_AND_X();
     InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample});
     Display* d = run.display;
-    ASSERT_TRUE(waitFor([&] { return optionsWindow(d) || run.ended(); })) << run.err();
-    ASSERT_FALSE(run.ended()) << run.err();
+    ASSERT_NE(run.awaitOptions(), 0u) << run.err();
 
     // A location changed through the options dialog.
     Window options = optionsWindow(d);
@@ -230,9 +234,8 @@ TEST(DialogInstallTest, ATypoDismissedFromTwmsTitleBarIsNotInstalledTo) {
     REQUIRE_ROOT_AND_X();
     InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample});
     Display* d = run.display;
-    ASSERT_TRUE(waitFor([&] { return optionsWindow(d) || run.ended(); })) << run.err();
-    ASSERT_FALSE(run.ended()) << run.err();
-    Window options = optionsWindow(d);
+    Window options = run.awaitOptions();
+    ASSERT_NE(options, 0u) << run.err();
     replaceText(d, run.displayName, options, locationField(d, options, 0), "/tmp/typo/bin");
     {
         Twm twm(run.displayName);
@@ -291,8 +294,7 @@ TEST(DialogInstallTest, ClosingTheMainWindowEndsTheProgram) {
     REQUIRE_ROOT_AND_X();
     InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample});
     Display* d = run.display;
-    ASSERT_TRUE(waitFor([&] { return optionsWindow(d) || run.ended(); })) << run.err();
-    ASSERT_FALSE(run.ended()) << run.err();
+    ASSERT_NE(run.awaitOptions(), 0u) << run.err();
     closeByWindowManager(d, mainWindow(d));
     ASSERT_TRUE(waitFor([&] { return run.ended(); }, 30)) << "still running, nothing on screen?";
     EXPECT_EQ(run.status(), 0) << run.err();
@@ -303,9 +305,8 @@ TEST(DialogInstallTest, InstallAndCloseAfterErrorsExitsWithStatus1) {
     REQUIRE_ROOT_AND_X();
     InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample});
     Display* d = run.display;
-    ASSERT_TRUE(waitFor([&] { return optionsWindow(d) || run.ended(); })) << run.err();
-    ASSERT_FALSE(run.ended()) << run.err();
-    Window options = optionsWindow(d);
+    Window options = run.awaitOptions();
+    ASSERT_NE(options, 0u) << run.err();
     replaceText(d, run.displayName, options, locationField(d, options, 0), "/tmp/blocked/bin");
     pressMain(run, INSTALL_CLOSE);
     ASSERT_TRUE(waitFor([&] { return messageWindow(d) != 0; })) << run.err();
@@ -335,9 +336,8 @@ TEST(DialogInstallTest, OkWhileAConfirmationWaitsOnlyClosesTheStatusDialog) {
     REQUIRE_ROOT_AND_X();
     InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample});
     Display* d = run.display;
-    ASSERT_TRUE(waitFor([&] { return optionsWindow(d) || run.ended(); })) << run.err();
-    ASSERT_FALSE(run.ended()) << run.err();
-    Window options = optionsWindow(d);
+    Window options = run.awaitOptions();
+    ASSERT_NE(options, 0u) << run.err();
     replaceText(d, run.displayName, options, locationField(d, options, 0), "/tmp/inst/bin");
     pressMain(run, INSTALL_CLOSE);
     ASSERT_TRUE(waitFor([&] { return messageWindow(d) != 0; })) << run.err();
@@ -398,8 +398,7 @@ TEST(DialogInstallTest, ARunThatLeavesAPortionOutEndsWithErrors) {
     REQUIRE_ROOT_AND_X();
     InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample}, kReadOnlyManualPages);
     Display* d = run.display;
-    ASSERT_TRUE(waitFor([&] { return optionsWindow(d) || run.ended(); })) << run.err();
-    ASSERT_FALSE(run.ended()) << run.err();
+    ASSERT_NE(run.awaitOptions(), 0u) << run.err();
     pressMain(run, INSTALL_CLOSE);
     ASSERT_TRUE(waitFor([&] { return messageWindow(d) != 0; })) << run.err();
     const std::string problem = "  The path `/usr/local/kestal/man' is read only.\n";
@@ -509,9 +508,8 @@ TEST(DialogInstallTest, WithoutAServerNameThePlanCannotBeContinued) {
     REQUIRE_ROOT_AND_X();
     InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample});
     Display* d = run.display;
-    ASSERT_TRUE(waitFor([&] { return optionsWindow(d) || run.ended(); })) << run.err();
-    ASSERT_FALSE(run.ended()) << run.err();
-    Window options = optionsWindow(d);
+    Window options = run.awaitOptions();
+    ASSERT_NE(options, 0u) << run.err();
     click(d, run.displayName, panelButton(d, options, SET));
     ASSERT_TRUE(waitFor([d] { return !optionsWindow(d); }));
     // The server name is the first row of the main window's fields: panel, "OuterGroup" (after

@@ -128,6 +128,19 @@ inline std::vector<std::string> expectedReply(const std::string& base, const std
     return lines;
 }
 
+// Compares the scout's reply lines (CREATED lines left out) with expectedReply(): the disk
+// record's line need only begin with what is expected.
+inline void expectReply(const std::vector<std::string>& want, const std::vector<std::string>& got,
+                        const std::string& log) {
+    ASSERT_EQ(want.size(), got.size()) << log;
+    for (size_t i = 0; i < want.size(); ++i) {
+        if (want[i].rfind("DF_DATA#", 0) == 0)
+            EXPECT_EQ(0u, got[i].find(want[i])) << got[i];
+        else
+            EXPECT_EQ(want[i], got[i]);
+    }
+}
+
 // A command that lists what lies in the places nobody prepared, and whether nobody's program
 // ran; run after the scout, its output must be unsafeLeftAlone().
 inline std::string unsafeListing(const std::string& base) {

@@ -99,13 +99,7 @@ TEST_F(RemoteScoutTest, LocationsAnotherUserCouldChangeAreRefusedOnATestHost) {
             got.push_back(line);
     }
     std::vector<std::string> want = untrusted::expectedReply(base, nameA());
-    ASSERT_EQ(want.size(), got.size()) << logText();
-    for (size_t i = 0; i < want.size(); ++i) {
-        if (want[i].rfind("DF_DATA#", 0) == 0)
-            EXPECT_EQ(0u, got[i].find(want[i])) << got[i];
-        else
-            EXPECT_EQ(want[i], got[i]);
-    }
+    untrusted::expectReply(want, got, logText());
     testhosts::HostRun listing = testhosts::onHost(nameA(), untrusted::unsafeListing(base));
     EXPECT_TRUE(listing.ok);
     EXPECT_EQ(untrusted::unsafeLeftAlone(), listing.out);

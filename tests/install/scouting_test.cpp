@@ -281,13 +281,7 @@ TEST_F(ScoutTest, LocationsAnotherUserCouldChangeAreRefusedBeforeAnythingIsWritt
     for (const std::string& line : linesOf(str(host.scoutForInstall())))
         (line.rfind("CREATED:", 0) == 0 ? created : got).push_back(line);
     std::vector<std::string> want = untrusted::expectedReply(base, self);
-    ASSERT_EQ(want.size(), got.size()) << logText();
-    for (size_t i = 0; i < want.size(); ++i) {
-        if (want[i].rfind("DF_DATA#", 0) == 0)
-            EXPECT_EQ(0u, got[i].find(want[i])) << got[i];
-        else
-            EXPECT_EQ(want[i], got[i]);
-    }
+    untrusted::expectReply(want, got, logText());
     EXPECT_EQ(
         (std::vector<std::string>{
             "CREATED:OPT:" + base + "/opt/kestal", "CREATED:OPT:" + base + "/opt/kestal/linux",

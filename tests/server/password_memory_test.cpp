@@ -1,6 +1,7 @@
 // password_memory_test.cpp: no copy of a password outlives an installation attempt. The
 // check step gets the password the way the dialog sends it, the attempt is cancelled (the
 // goodbye step), and then this process's memory, freed blocks included, is searched for it.
+#include "ArgVector.h"
 #include "install/Args.h"
 #include "install/HostIdentity.h"
 #include "install/Status.h"
@@ -48,12 +49,9 @@ protected:
                                          kSource + "/media/sample/KRX.cfg",
                                          "-c",
                                          kSource + "/media/sample"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
+        ArgVector argv(args);
         int count = 0;
-        prepareServerInstall(static_cast<int>(args.size()), argv.data(), &count);
+        prepareServerInstall(argv.count(), argv.argv(), &count);
         // One location to scout, in a directory of the test's own.
         for (const char* type : {"BIN", "LIB", "ZEVDB", "MAN", "APPD", "CAT"})
             InstallType(Str(type)).disable();

@@ -3,6 +3,7 @@
 // after `scripts/test` (the build's tree standing in for build/asan). The trial's command gives
 // every location that the sample index lets the dialog set a path below /tmp/kestal: one left
 // at its default would install below /usr/local/kestal.
+#include "ArgVector.h"
 #include "install/Args.h"
 #include "install/InstallType.h"
 #include "server/ServerStartup.h"
@@ -68,15 +69,12 @@ std::vector<std::string> startUp(const std::vector<std::string>& readmeArgs) {
     std::vector<std::string> args;
     for (const std::string& word : readmeArgs)
         args.push_back(inThisBuild(word));
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
+    ArgVector argv(args);
     argInfo.config = Configuration();
     argInfo.platformIndex = OperationInfo();
     InstallType::data = Array<InstallTypeData>();
     int count = 0;
-    char** items = prepareServerInstall(static_cast<int>(args.size()), argv.data(), &count);
+    char** items = prepareServerInstall(argv.count(), argv.argv(), &count);
     return std::vector<std::string>(items, items + count);
 }
 

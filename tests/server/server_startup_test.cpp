@@ -1,5 +1,6 @@
 // server_startup_test.cpp: start-up in process: the argument state it builds over the
 // sample media and the snapshot it takes.
+#include "ArgVector.h"
 #include "install/Args.h"
 #include "install/HostIdentity.h"
 #include "install/InstallHost.h"
@@ -28,13 +29,10 @@ TEST(ServerStartupTest, SnapshotHoldsItsOwnMediaHost) {
     std::string linuxCfg = std::string(SVRINST_SOURCE_DIR) + "/config/linux.cfg";
     std::vector<std::string> args = {
         "svrinst_gui", "-Z", linuxCfg, "-c", sample, "@RP@=rootpw", "BIN=/srv/kestal/bin"};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
+    ArgVector argv(args);
 
     int count = -1;
-    char** items = prepareServerInstall(static_cast<int>(args.size()), argv.data(), &count);
+    char** items = prepareServerInstall(argv.count(), argv.argv(), &count);
     ASSERT_EQ(count, 12);
     EXPECT_EQ(items[count], nullptr);
     EXPECT_EQ(argInfo.phase, PHASE_SERVER);

@@ -1,6 +1,7 @@
 // server_steps_test.cpp: the check, do and goodbye steps through the dialog's entry points,
 // in process after a start-up on the sample media, for attempts that install nothing: no
 // server name, a refused value, a server of unknown type; and what goodbye puts back.
+#include "ArgVector.h"
 #include "install/Args.h"
 #include "install/DebugLog.h"
 #include "install/HostFailure.h"
@@ -48,23 +49,17 @@ protected:
     }
 
     void startUp(std::vector<std::string> args) {
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
+        ArgVector argv(args);
         int count = 0;
-        prepareServerInstall(static_cast<int>(args.size()), argv.data(), &count);
+        prepareServerInstall(argv.count(), argv.argv(), &count);
     }
 
     // gui_zev_install_check with the dialog's title and pairs; the check's text.
     std::string check(std::vector<std::string> pairs) {
         pairs.insert(pairs.begin(), "Kestal Server Install");
-        std::vector<char*> argv;
-        for (std::string& a : pairs)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
+        ArgVector argv(pairs);
         char* text = nullptr;
-        EXPECT_EQ(1, gui_zev_install_check(static_cast<int>(pairs.size()), argv.data(), &text));
+        EXPECT_EQ(1, gui_zev_install_check(argv.count(), argv.argv(), &text));
         std::string plan = text ? text : "(null)";
         std::free(text);
         return plan;

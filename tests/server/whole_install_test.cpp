@@ -8,6 +8,7 @@
 // A test host's locations and a media put on a test host lie in that host's private directory,
 // which this machine does not see: what is installed there is read back through the host, and
 // a media there reaches the installer only through rsh.
+#include "ArgVector.h"
 #include "install/Args.h"
 #include "install/HostFailure.h"
 #include "install/HostGroup.h"
@@ -165,12 +166,9 @@ protected:
             "svrinst_gui", "-Z", kSource + "/config/linux.cfg", "-Z", media + "/KRX.cfg",
             "-c",          media};
         args.insert(args.end(), more.begin(), more.end());
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
+        ArgVector argv(args);
         int count = 0;
-        prepareServerInstall(static_cast<int>(args.size()), argv.data(), &count);
+        prepareServerInstall(argv.count(), argv.argv(), &count);
     }
 
     // A copy of the build's sample media below the test's tree, its index with each line
@@ -216,12 +214,9 @@ protected:
         Attempt a;
         transcript().clear();
         vector.insert(vector.begin(), "Kestal Server Install");
-        std::vector<char*> argv;
-        for (std::string& word : vector)
-            argv.push_back(&word[0]);
-        argv.push_back(nullptr);
+        ArgVector argv(vector);
         char* plan = nullptr;
-        EXPECT_EQ(1, gui_zev_install_check(static_cast<int>(vector.size()), argv.data(), &plan));
+        EXPECT_EQ(1, gui_zev_install_check(argv.count(), argv.argv(), &plan));
         a.plan = plan ? plan : "";
         std::free(plan);
         const char* closing = nullptr;
@@ -309,12 +304,9 @@ TEST_F(WholeInstallTest, LocalTargetTwiceThenTestHosts) {
     {
         std::vector<std::string> vector = pairs(local, localRoot);
         vector.insert(vector.begin(), "Kestal Server Install");
-        std::vector<char*> argv;
-        for (std::string& word : vector)
-            argv.push_back(&word[0]);
-        argv.push_back(nullptr);
+        ArgVector argv(vector);
         char* plan = nullptr;
-        gui_zev_install_check(static_cast<int>(vector.size()), argv.data(), &plan);
+        gui_zev_install_check(argv.count(), argv.argv(), &plan);
         std::free(plan);
         EXPECT_EQ(1, hostGroups.entries.length() > 0 ? 1 : 0);
         gui_zev_goodbye();
