@@ -87,12 +87,20 @@ Str reportStalledCommand(const Str& host, int kind, int signal, pid_t child) {
 }
 
 // A command whose output or error was cut where its answer is needed: the host gets a failure
-// that says so. Returns the text for the command's error, with its line end.
-Str refuseCutOutput(const Str& host, const KeptOutput& out, const KeptOutput& err) {
-    std::string text = "A command wrote " + std::to_string(out.total()) +
-                       " bytes on its standard output and " + std::to_string(err.total()) +
-                       " on its standard error, more than the " + std::to_string(out.limit()) +
-                       " kept of each, and its answer was not used.";
+// that says so. `stopped` is "" when it ran to its end, else the clause that tells it was
+// stopped once more arrived than is kept. Returns the text for the command's error, with its line
+// end.
+Str refuseCutOutput(const Str& host, const KeptOutput& out, const KeptOutput& err,
+                    const std::string& stopped) {
+    std::string text =
+        stopped.empty()
+            ? "A command wrote " + std::to_string(out.total()) +
+                  " bytes on its standard output and " + std::to_string(err.total()) +
+                  " on its standard error, more than the " + std::to_string(out.limit()) +
+                  " kept of each, and its answer was not used."
+            : "A command wrote more than the " + std::to_string(out.limit()) +
+                  " bytes kept of its standard " + (out.cut() ? "output" : "error") + stopped +
+                  "; its answer was not used.";
     dbFile << "command on " << host << " failed: " << text.c_str() << std::endl;
     recordHostFailure(host, kTextMessage, Str(text.c_str()));
     return Str(text.c_str()) + "\n";
@@ -280,6 +288,7 @@ void commandOnHost(const Str& host, const Str& wrapped, AccessMethod access, con
     Str pipeError;
     bool supplied = true;
     CommandPump pump = makePump();
+    pump.setStopWhenCut(outputOnlyShown == 0);
     switch (inputType) {
     case InstallHost::INPUT_PIPE:
         supplied = runWithPipe(host, input, fds, pump, raw, rawError, pipeError);
@@ -301,6 +310,13 @@ void commandOnHost(const Str& host, const Str& wrapped, AccessMethod access, con
     Str stalled;
     if (pump.timedOut())
         stalled = reportStalledCommand(host, fds.kind, signalConnection.get(), child);
+    std::string stoppedWhenCut;
+    if (pump.cutShort()) {
+        std::string why;
+        stoppedWhenCut = " and was stopped there";
+        if (!stopCommand(fds.kind, signalConnection.get(), child, connectTimeoutSeconds(), why))
+            stoppedWhenCut += "; its end on the host is not confirmed: " + why;
+    }
 
     if (fds.kind == TRANSPORT_LOCAL) {
         dbFile << "waiting for child..." << std::endl;
@@ -315,7 +331,7 @@ void commandOnHost(const Str& host, const Str& wrapped, AccessMethod access, con
                << rawError.total() << " bytes), " << raw.limit() << " bytes of each." << std::endl;
     std::string rawText = raw.text(), own;
     if (cut && outputOnlyShown == 0) {
-        error += refuseCutOutput(host, raw, rawError);
+        error += refuseCutOutput(host, raw, rawError, stoppedWhenCut);
         output = "";
     } else if (extractMarkedOutput(rawText, own)) {
         output = toStr(own);

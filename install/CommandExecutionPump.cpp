@@ -98,6 +98,7 @@ void CommandPump::run(const CommandDescriptors& fds, InputFeed& feed, KeptOutput
     double lastTick = clock_();
     double lastProgress = lastTick;
     timedOut_ = false;
+    cutShort_ = false;
     // How long poll() may wait before the idle timeout is due, in milliseconds; -1 for ever.
     auto idleWaitMs = [&]() {
         if (idleSeconds_ <= 0)
@@ -175,6 +176,11 @@ void CommandPump::run(const CommandDescriptors& fds, InputFeed& feed, KeptOutput
         }
 
         bool unfinished = inputOpen || streams[0].open || streams[1].open;
+        if (unfinished && stopWhenCut_ && (out.cut() || err.cut())) {
+            log_ << "more output than is kept of it: the command is abandoned" << std::endl;
+            cutShort_ = true;
+            break;
+        }
         if (unfinished && idleSeconds_ > 0 && clock_() - lastProgress >= idleSeconds_) {
             log_ << "no input taken and no output given for " << secondsPhrase(idleSeconds_)
                  << ": the command is abandoned" << std::endl;

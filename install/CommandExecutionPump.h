@@ -70,6 +70,9 @@ public:
     // no input and gave no output (0, the default: wait as long as it takes). Time spent in
     // the feed's nextChunk counts as progress: the feed bounds its own waits.
     void setIdleTimeout(double seconds) { idleSeconds_ = seconds; }
+    // Stops reading as soon as more arrived on output or error than is kept of it (then
+    // cutShort() is true): for a command whose answer is of no use unless it is whole.
+    void setStopWhenCut(bool stop) { stopWhenCut_ = stop; }
 
     // Runs until the input is done and both output and error have ended, or until the idle
     // timeout stops it (then timedOut() is true and the debug log says so). Appends what the
@@ -78,6 +81,8 @@ public:
     void run(const CommandDescriptors& fds, InputFeed& feed, KeptOutput& out, KeptOutput& err);
     // Whether the last run() was stopped by the idle timeout.
     bool timedOut() const { return timedOut_; }
+    // Whether the last run() stopped reading because more arrived than is kept.
+    bool cutShort() const { return cutShort_; }
 
 private:
     std::ostream& log_;
@@ -87,6 +92,8 @@ private:
     Clock clock_;
     double idleSeconds_ = 0;
     bool timedOut_ = false;
+    bool stopWhenCut_ = false;
+    bool cutShort_ = false;
 };
 
 // Closes the input of a command: a local pipe is closed, a remote socket shut down for

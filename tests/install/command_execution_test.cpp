@@ -1,6 +1,7 @@
 // Tests of running commands on the local host: the marker wrapper, the four input kinds,
 // progress marks, logging and the clean-up of every path.
 #include "HostTestFixture.h"
+#include "ProcessTable.h"
 
 #include "install/Args.h"
 #include "install/CommandExecution.h"
@@ -329,18 +330,12 @@ TEST(RemoteInputHandleTest, MediaHostForgetsItsHandleAtExit) {
 }
 
 // A command whose output or error is several times what is kept of it: its answer is not whole,
-// so it fails (output emptied, the reason in its error and in the host's failures) unless its
-// output is only shown; then both ends come back with the count of what was left out between.
+// so it is stopped once more arrived than is kept and fails (output emptied, the reason in its
+// error and in the host's failures) unless its output is only shown; then both ends come back
+// with the count of what was left out between.
 TEST_F(CommandOnHostTest, OutputLongerThanWhatIsKeptFailsUnlessOnlyShown) {
     const size_t limit = KeptOutput::kStreamLimit;
     const std::string flood = "head -c " + std::to_string(5 * limit) + " /dev/zero | tr '\\0' x";
-    // The raw output adds the marker lines (14 bytes each), the bare echo and the command's own
-    // "first", "last" and line ends.
-    const std::string refused = "A command wrote " + std::to_string(5 * limit + 41) +
-                                " bytes on its standard output and 0 on its standard error, "
-                                "more than the " +
-                                std::to_string(limit) +
-                                " kept of each, and its answer was not used.";
     struct Case {
         const char* why;
         std::string command;
@@ -357,10 +352,10 @@ TEST_F(CommandOnHostTest, OutputLongerThanWhatIsKeptFailsUnlessOnlyShown) {
         EXPECT_EQ("", run(c.command.c_str(), "", InstallHost::INPUT_STRING, &error));
         EXPECT_NE(std::string::npos, error.find("its answer was not used.\n")) << error.size();
         EXPECT_LT(error.size(), limit + 1024);
-        EXPECT_TRUE(failed("its answer was not used.")) << failuresText();
-        if (c.onOutput) {
-            EXPECT_TRUE(failed(refused)) << failuresText();
-        }
+        EXPECT_TRUE(failed("A command wrote more than the " + std::to_string(limit) +
+                           " bytes kept of its standard " + (c.onOutput ? "output" : "error") +
+                           " and was stopped there; its answer was not used."))
+            << failuresText();
 
         std::string out;
         {
@@ -375,6 +370,20 @@ TEST_F(CommandOnHostTest, OutputLongerThanWhatIsKeptFailsUnlessOnlyShown) {
         if (!c.onOutput) {
             EXPECT_EQ("answer\n", out);
         }
+    }
+}
+
+// A command that never stops writing, where its answer is needed: it is stopped with all it
+// started once more arrived than is kept, instead of being read for ever.
+TEST_F(CommandOnHostTest, AnEndlessAnswerIsStoppedOnceMoreArrivedThanIsKept) {
+    const std::string mark = "endless-answer-" + std::to_string(getpid());
+    for (const std::string& command : {"yes " + mark, "yes " + mark + " >&2"}) {
+        SCOPED_TRACE(command);
+        hostFailures.failures = Array<HostFailure>();
+        std::string error;
+        EXPECT_EQ("", run(command.c_str(), "", InstallHost::INPUT_STRING, &error));
+        EXPECT_TRUE(failed("and was stopped there; its answer was not used.")) << failuresText();
+        EXPECT_TRUE(noProcessMentioningWithin(mark, 10)) << "the writer runs on";
     }
 }
 

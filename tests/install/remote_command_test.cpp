@@ -1,6 +1,7 @@
 // Tests of commands, identification and file operations on real remote hosts over rsh and
 // rexec (scripts/testhosts).
 #include "HostTestFixture.h"
+#include "ProcessTable.h"
 #include "TestHosts.h"
 
 #include "install/CommandExecution.h"
@@ -106,6 +107,23 @@ TEST_F(RemoteCommandTest, AFloodedAnswerFailsTheCommandOverBothServices) {
         EXPECT_EQ("", run(hostA(), access, password(), flood.c_str(), "", &error));
         EXPECT_NE(std::string::npos, error.find("its answer was not used.\n")) << error.size();
         EXPECT_TRUE(failed("its answer was not used.")) << failuresText();
+        EXPECT_EQ("next\n", run(hostA(), access, password(), "echo next"));
+    }
+}
+
+// A host that never stops answering, on either service: the command is stopped on the host
+// once more arrived than is kept, and only that command fails.
+TEST_F(RemoteCommandTest, AnEndlessAnswerIsStoppedOnTheHostOverBothServices) {
+    TESTHOSTS_REQUIRE();
+    const std::string mark = "endless-remote-answer-" + std::to_string(getpid());
+    const std::string command = "yes " + mark;
+    for (AccessMethod access : {ACCESS_TRUSTED_HOST, ACCESS_ROOT_PASSWORD}) {
+        SCOPED_TRACE(access);
+        hostFailures.failures = Array<HostFailure>();
+        std::string error;
+        EXPECT_EQ("", run(hostA(), access, password(), command.c_str(), "", &error));
+        EXPECT_TRUE(failed("and was stopped there; its answer was not used.")) << failuresText();
+        EXPECT_TRUE(noProcessMentioningWithin(mark, 10)) << "the writer runs on on the host";
         EXPECT_EQ("next\n", run(hostA(), access, password(), "echo next"));
     }
 }
