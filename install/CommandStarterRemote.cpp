@@ -2,6 +2,7 @@
 // deadline.
 #include "install/CommandStarterRemote.h"
 
+#include "install/CommandStarterMask.h"
 #include "install/CommandStarterPeer.h"
 #include "install/CommandTimeouts.h"
 
@@ -389,19 +390,23 @@ int connectRemoteService(const RemoteLogin& login, const char* host, unsigned sh
     Socket channel(openErrorChannel(setup, control.get(), reserved));
     std::string request;
     if (channel.get() >= 0) {
-        const char* second = login.service == REMOTE_SHELL ? login.remoteUser : login.password;
         const char* first = login.service == REMOTE_SHELL ? login.localUser : login.remoteUser;
+        const char* second = login.service == REMOTE_SHELL ? login.remoteUser : login.password;
+        second = second ? second : "";
+        // Sized once, so that no buffer holding the password is given back before it is wiped.
+        request.reserve(strlen(first) + strlen(second) + strlen(command) + 3);
         request.append(first).append(1, '\0');
-        request.append(second ? second : "").append(1, '\0');
+        request.append(second).append(1, '\0');
         request.append(command).append(1, '\0');
     }
-    if (channel.get() < 0 || !sendAll(setup, control.get(), request, "while taking the command") ||
-        !readAnswer(setup, control.get(), "after the command was sent")) {
-        explicit_bzero(&request[0], request.size());
+    bool started = channel.get() >= 0 &&
+                   sendAll(setup, control.get(), request, "while taking the command") &&
+                   readAnswer(setup, control.get(), "after the command was sent");
+    wipeText(request);
+    if (!started) {
         reason = setup.reason();
         return -1;
     }
-    explicit_bzero(&request[0], request.size());
     setBlocking(control.get(), true);
     setBlocking(channel.get(), true);
     *secondary = channel.release();

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../MemoryScan.h"
+
 #include <memory>
 #include <string>
 
@@ -73,6 +75,21 @@ TEST_F(RemoteCommandTest, WrongRexecPasswordIsMessage100) {
                        "  Reason: the remote execution service on " +
                        hostA()))
         << "what the service said follows the message: " << failuresText();
+}
+
+// The password goes to the execution service in one request with the user and the command;
+// no copy of it is left in memory afterwards, freed blocks included.
+TEST_F(RemoteCommandTest, NoCopyOfARexecPasswordIsLeftInMemory) {
+    TESTHOSTS_REQUIRE();
+    memscan::SecretPage page;
+    ASSERT_NE(nullptr, page.data());
+    // Long enough that its tail is past what an allocator writes over in a freed block.
+    memscan::makeSecret(page.data(), 24, static_cast<unsigned>(getpid()));
+    Str output, error;
+    commandOnHost(hostA().c_str(), genericRemoteWrapper("echo hi"), ACCESS_ROOT_PASSWORD,
+                  page.data(), "", output, error, InstallHost::INPUT_STRING);
+    EXPECT_TRUE(failed("Root access from KZN server denied")) << "a wrong password is refused";
+    EXPECT_EQ(0u, memscan::copiesOfTail(page, page.data(), 12).size());
 }
 
 TEST_F(RemoteCommandTest, SingleQuotesArriveUnchanged) {
