@@ -8,8 +8,6 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <chrono>
-#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -20,26 +18,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Room for connections from others that wait beside the service's while we refuse them.
 const int kErrorBacklog = 16;
-
-// The one point in time by which the whole set-up must be done.
-class Deadline {
-public:
-    explicit Deadline(double seconds)
-        : end_(Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                  std::chrono::duration<double>(seconds))) {}
-    // Milliseconds left for poll(), rounded up so that a wait never ends early; 0 when over.
-    int msLeft() const {
-        double left = std::chrono::duration<double>(end_ - Clock::now()).count();
-        return left <= 0 ? 0 : static_cast<int>(std::ceil(left * 1000));
-    }
-
-private:
-    Clock::time_point end_;
-};
 
 // One set-up in progress: what it talks to, and what went wrong.
 class Setup {
@@ -80,20 +60,6 @@ private:
     std::string reason_;
     std::string refused_;
 };
-
-// The events of fd, waiting at most until the deadline: 0 when the time ran out, -1 on error.
-int waitFor(int fd, short events, const Deadline& deadline) {
-    for (;;) {
-        pollfd wanted = {fd, events, 0};
-        int ready = poll(&wanted, 1, deadline.msLeft());
-        if (ready > 0)
-            return wanted.revents;
-        if (ready == 0)
-            return 0;
-        if (errno != EINTR)
-            return -1;
-    }
-}
 
 void setBlocking(int fd, bool blocking) {
     int flags = fcntl(fd, F_GETFL);

@@ -8,8 +8,6 @@
 #include "install/ShellWord.h"
 
 #include <cerrno>
-#include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <poll.h>
@@ -28,22 +26,11 @@ const char* const kAfterCommand = "; s=$?; kill $w 2>/dev/null; exit $s";
 
 // Reads and drops what comes on fd until the remote side closes it. false when the time ran out.
 bool awaitEnd(int fd, double seconds) {
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                               std::chrono::duration<double>(seconds));
+    Deadline deadline(seconds);
     char buffer[4096];
     for (;;) {
-        double left = std::chrono::duration<double>(end - Clock::now()).count();
-        int ms = left <= 0 ? 0 : static_cast<int>(std::ceil(left * 1000));
-        pollfd wanted = {fd, POLLIN, 0};
-        int ready = poll(&wanted, 1, ms);
-        if (ready == 0)
+        if (waitFor(fd, POLLIN, deadline) <= 0)
             return false;
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
         ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
             return true; // closed, or reset: the remote side holds it no more

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -60,20 +59,30 @@ std::string secondsPhrase(double seconds) {
     return secondsText(seconds) + (seconds == 1 ? " second" : " seconds");
 }
 
-bool waitUntilReadable(int fd, double seconds) {
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                               std::chrono::duration<double>(seconds));
+Deadline::Deadline(double seconds)
+    : end_(std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+               std::chrono::duration<double>(seconds))) {}
+
+int Deadline::msLeft() const {
+    double left = std::chrono::duration<double>(end_ - std::chrono::steady_clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(std::ceil(left * 1000));
+}
+
+int waitFor(int fd, short events, const Deadline& deadline) {
     for (;;) {
-        double left = std::chrono::duration<double>(end - Clock::now()).count();
-        int ms = left <= 0 ? 0 : static_cast<int>(std::ceil(left * 1000));
-        pollfd wanted = {fd, POLLIN, 0};
-        int ready = poll(&wanted, 1, ms);
+        pollfd wanted = {fd, events, 0};
+        int ready = poll(&wanted, 1, deadline.msLeft());
         if (ready > 0)
-            return true;
+            return wanted.revents;
         if (ready == 0)
-            return false;
+            return 0;
         if (errno != EINTR)
-            return true; // let the read that follows report the error
+            return -1;
     }
+}
+
+bool waitUntilReadable(int fd, double seconds) {
+    // An error of poll() is left to the read that follows to report.
+    return waitFor(fd, POLLIN, Deadline(seconds)) != 0;
 }

@@ -13,6 +13,7 @@
 #ifndef INSTALL_COMMANDTIMEOUTS_H
 #define INSTALL_COMMANDTIMEOUTS_H
 
+#include <chrono>
 #include <string>
 
 extern const double kDefaultConnectTimeout;     // 60
@@ -25,6 +26,21 @@ double commandIdleTimeoutSeconds();
 std::string secondsText(double seconds);
 // The same with its unit: "1 second", "60 seconds", "0.5 seconds".
 std::string secondsPhrase(double seconds);
+
+// The one point in time by which a bounded wait, or a sequence of them, must be done.
+class Deadline {
+public:
+    explicit Deadline(double seconds);
+    // Milliseconds left for poll(), rounded up so that a wait never ends early; 0 when over.
+    int msLeft() const;
+
+private:
+    std::chrono::steady_clock::time_point end_;
+};
+
+// Waits until fd has one of events (or an error or its end), at most until deadline. Returns
+// the events that came; 0 when the time ran out first; -1 when poll() failed (errno set).
+int waitFor(int fd, short events, const Deadline& deadline);
 
 // Waits until fd can be read without blocking (data, its end, or an error), at most seconds.
 // false when the time ran out first.
