@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 // The entries host commands use, as the built-in text has them for most hosts, and an identity
@@ -39,6 +40,13 @@ inline const char* hostTestConfig() {
            "linux=^Linux\n"
            "%%\n";
 }
+
+// Ends the test process if a wait that should be bounded is not: a hang becomes a failure.
+class Watchdog {
+public:
+    explicit Watchdog(unsigned seconds) { alarm(seconds); }
+    ~Watchdog() { alarm(0); }
+};
 
 class HostTest : public ::testing::Test {
 protected:

@@ -164,13 +164,6 @@ TEST_F(CommandOnHostTest, MissingInputFileIsMessage104AndLeavesOutputAlone) {
     EXPECT_TRUE(logged("local file input command failed. errno = 2 "));
 }
 
-// Ends the test process if a wait that should be bounded is not: a hang becomes a failure.
-class Watchdog {
-public:
-    explicit Watchdog(unsigned seconds) { alarm(seconds); }
-    ~Watchdog() { alarm(0); }
-};
-
 TEST_F(CommandOnHostTest, AnInputFileThatIsNoRegularFileIsRefusedWithoutWaiting) {
     Watchdog watchdog(60);
     char dir[] = "/tmp/command-test-fifo.XXXXXX";

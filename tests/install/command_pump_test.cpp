@@ -21,21 +21,34 @@ struct Result {
     std::string out, err, log;
 };
 
+// A local command started for a test.
+struct Started {
+    CommandDescriptors fds;
+    pid_t child = 0;
+    bool ok = false;
+};
+
 class CommandPumpTest : public ::testing::Test {
 protected:
     void SetUp() override { signal(SIGPIPE, SIG_IGN); }
 
-    Result run(const char* command, InputFeed& feed, CommandPump* pump = nullptr) {
-        CommandDescriptors fds;
-        pid_t child = 0;
+    // Starts command as the pump's callers do; ok tells whether it started.
+    static Started start(const char* command) {
+        Started started;
         int error = 0;
-        EXPECT_EQ(SPAWN_OK, spawnLocalShell(command, fds, child, error));
+        started.ok = spawnLocalShell(command, started.fds, started.child, error) == SPAWN_OK;
+        return started;
+    }
+
+    Result run(const char* command, InputFeed& feed, CommandPump* pump = nullptr) {
+        Started started = start(command);
+        EXPECT_TRUE(started.ok);
         Result r;
         std::ostringstream log;
         CommandPump own(log);
         KeptOutput out, err;
-        (pump ? *pump : own).run(fds, feed, out, err);
-        EXPECT_NE(-1, reapChild(child));
+        (pump ? *pump : own).run(started.fds, feed, out, err);
+        EXPECT_NE(-1, reapChild(started.child));
         r.out = out.text();
         r.err = err.text();
         r.log = log.str();
@@ -81,19 +94,15 @@ TEST_F(CommandPumpTest, LargeInputOutputAndErrorDoNotHang) {
 // counted, and what is held stays within the limit whatever the command writes.
 TEST_F(CommandPumpTest, LongOutputAndErrorAreKeptAtBothEnds) {
     const size_t limit = 64 * 1024;
-    CommandDescriptors fds;
-    pid_t child = 0;
-    int error = 0;
     // 1 MB of each, numbered lines of 10 bytes ("o000000\n" ... ), so every position is known.
-    ASSERT_EQ(SPAWN_OK,
-              spawnLocalShell("awk 'BEGIN { for (i = 0; i < 100000; i++) { printf \"o%08d\\n\", "
-                              "i; printf \"e%08d\\n\", i > \"/dev/stderr\" } }'",
-                              fds, child, error));
+    Started started = start("awk 'BEGIN { for (i = 0; i < 100000; i++) { printf \"o%08d\\n\", "
+                            "i; printf \"e%08d\\n\", i > \"/dev/stderr\" } }'");
+    ASSERT_TRUE(started.ok);
     std::ostringstream log;
     EmptyFeed none;
     KeptOutput out(limit), err(limit);
-    CommandPump(log).run(fds, none, out, err);
-    reapChild(child);
+    CommandPump(log).run(started.fds, none, out, err);
+    reapChild(started.child);
     for (KeptOutput* kept : {&out, &err}) {
         char mark = kept == &out ? 'o' : 'e';
         SCOPED_TRACE(mark);
@@ -140,25 +149,23 @@ TEST_F(CommandPumpTest, PolledModeTicksAboutOnceASecondOfTheClock) {
     std::ostringstream log;
     CommandPump pump(log);
     EmptyFeed none;
-    CommandDescriptors fds;
-    pid_t child = 0;
-    int error = 0;
-    ASSERT_EQ(SPAWN_OK, spawnLocalShell("exec sleep 600", fds, child, error));
+    Started started = start("exec sleep 600");
+    ASSERT_TRUE(started.ok);
     // A quarter second of the fake clock per reading, one reading at the start and one after
     // each pass that leaves the command running; the command ends at the 12th reading, so the
     // count of passes does not depend on how fast this machine is.
     int readings = 0, ticks = 0;
     pump.setClock([&] {
         if (++readings == 12)
-            kill(child, SIGKILL);
+            kill(started.child, SIGKILL);
         return readings * 0.25;
     });
     pump.setPolled(true, [&] { ++ticks; });
     int passes = 0;
     pump.setPassHook([&] { ++passes; });
     KeptOutput out, err;
-    pump.run(fds, none, out, err);
-    reapChild(child);
+    pump.run(started.fds, none, out, err);
+    reapChild(started.child);
     ASSERT_GE(readings, 12);
     // One tick per second of the clock, that is per four passes, never one per pass.
     EXPECT_EQ((readings - 1) / 4, ticks);
@@ -172,22 +179,20 @@ TEST_F(CommandPumpTest, IdleTimeoutAbandonsACommandThatNeitherReadsNorWrites) {
         std::ostringstream log;
         CommandPump pump(log);
         EmptyFeed none;
-        CommandDescriptors fds;
-        pid_t child = 0;
-        int error = 0;
-        ASSERT_EQ(SPAWN_OK, spawnLocalShell("exec sleep 600", fds, child, error));
+        Started started = start("exec sleep 600");
+        ASSERT_TRUE(started.ok);
         // Half a second of the fake clock per reading: the command goes silent at once.
         double now = 0;
         pump.setClock([&] { return now += 0.5; });
         pump.setPolled(polled, nullptr);
         pump.setIdleTimeout(2);
         KeptOutput out, err;
-        pump.run(fds, none, out, err);
+        pump.run(started.fds, none, out, err);
         EXPECT_TRUE(pump.timedOut());
         EXPECT_NE(std::string::npos, log.str().find("the command is abandoned"));
-        EXPECT_EQ(-1, fcntl(fds.out, F_GETFD)) << "its descriptors are closed";
-        kill(child, SIGKILL);
-        reapChild(child);
+        EXPECT_EQ(-1, fcntl(started.fds.out, F_GETFD)) << "its descriptors are closed";
+        kill(started.child, SIGKILL);
+        reapChild(started.child);
     }
 }
 

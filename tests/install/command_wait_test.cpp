@@ -16,15 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <cctype>
-#include <dirent.h>
-#include <fcntl.h>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -61,13 +58,6 @@ public:
 private:
     int fd_ = -1;
     bool ok_ = false;
-};
-
-// Ends the test process if a wait that should be bounded is not: a hang becomes a failure.
-class Watchdog {
-public:
-    explicit Watchdog(unsigned seconds) { alarm(seconds); }
-    ~Watchdog() { alarm(0); }
 };
 
 class CommandWaitTest : public HostTest {
