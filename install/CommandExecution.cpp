@@ -14,6 +14,7 @@
 #include "install/DebugLog.h"
 #include "install/HostFilesRegular.h"
 #include "install/KeptOutput.h"
+#include "install/OwnedDescriptor.h"
 #include "install/ShellWord.h"
 #include "install/Status.h"
 #include "platform/Memory.h"
@@ -106,24 +107,12 @@ Str refuseCutOutput(const Str& host, const KeptOutput& out, const KeptOutput& er
     return Str(text.c_str()) + "\n";
 }
 
-// Our own hold on a remote command's standard-error connection, which the pump closes with
-// the rest: the way to ask the host to end the command after the pump has given it up.
-class SignalConnection {
-public:
-    explicit SignalConnection(const CommandDescriptors& fds)
-        : fd_(fds.kind == TRANSPORT_REMOTE && fds.err >= 0 ? fcntl(fds.err, F_DUPFD_CLOEXEC, 0)
-                                                           : -1) {}
-    ~SignalConnection() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    SignalConnection(const SignalConnection&) = delete;
-    SignalConnection& operator=(const SignalConnection&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+// A descriptor of our own for a remote command's standard-error connection, which the pump
+// closes with the rest: the way to ask the host to end the command after the pump has given it
+// up. -1 for a local command.
+int signalConnectionOf(const CommandDescriptors& fds) {
+    return fds.kind == TRANSPORT_REMOTE && fds.err >= 0 ? fcntl(fds.err, F_DUPFD_CLOEXEC, 0) : -1;
+}
 
 // A private directory for the standard error of an input pipe's shell command.
 class PipeErrorFile {
@@ -283,7 +272,7 @@ void commandOnHost(const Str& host, const Str& wrapped, AccessMethod access, con
         return;
     }
 
-    SignalConnection signalConnection(fds);
+    OwnedDescriptor signalConnection(signalConnectionOf(fds));
     KeptOutput raw, rawError;
     Str pipeError;
     bool supplied = true;

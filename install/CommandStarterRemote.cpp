@@ -5,6 +5,7 @@
 #include "install/CommandStarterMask.h"
 #include "install/CommandStarterPeer.h"
 #include "install/CommandTimeouts.h"
+#include "install/OwnedDescriptor.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -67,29 +68,6 @@ void setBlocking(int fd, bool blocking) {
         fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
 }
 
-// A socket of ours that is closed unless it is released to the caller.
-class Socket {
-public:
-    explicit Socket(int fd = -1) : fd_(fd) {}
-    ~Socket() { reset(); }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = fd;
-    }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
-
 // A new TCP socket: for the shell service bound to a free reserved port at or below *port
 // (which is set to the port taken), else to any port. Close-on-exec and non-blocking.
 int newSocket(RemoteService service, int* port) {
@@ -135,7 +113,7 @@ int connectTo(Setup& setup, const sockaddr_in& address) {
         std::string("connection to ") + text + " port " + std::to_string(ntohs(address.sin_port));
     int reserved = IPPORT_RESERVED - 1;
     for (;;) {
-        Socket fd(newSocket(setup.login().service, &reserved));
+        OwnedDescriptor fd(newSocket(setup.login().service, &reserved));
         if (fd.get() < 0) {
             setup.failWithErrno(setup.login().service == REMOTE_SHELL
                                     ? "no reserved port for the connection"
@@ -226,7 +204,7 @@ bool readAnswer(Setup& setup, int fd, const char* step) {
 // shell service on a free reserved port (the first from `reserved` down, then from the top of
 // the range), else on any free port. Close-on-exec and non-blocking; -1 with errno set.
 int errorListener(RemoteService service, sockaddr_in at, int reserved) {
-    Socket fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    OwnedDescriptor fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.get() < 0)
         return -1;
     int tries = service == REMOTE_SHELL ? IPPORT_RESERVED / 2 : 1;
@@ -256,7 +234,7 @@ int openErrorChannel(Setup& setup, int control, int reserved) {
         setup.failWithErrno("the connection to " + setup.on() + " failed", errno);
         return -1;
     }
-    Socket listener(errorListener(setup.login().service, local, reserved - 1));
+    OwnedDescriptor listener(errorListener(setup.login().service, local, reserved - 1));
     if (listener.get() < 0) {
         setup.failWithErrno(
             shell ? "no reserved port for standard error" : "no port for standard error", errno);
@@ -294,7 +272,7 @@ int openErrorChannel(Setup& setup, int control, int reserved) {
         }
         sockaddr_in from = {};
         length = sizeof from;
-        Socket channel(
+        OwnedDescriptor channel(
             accept4(listener.get(), reinterpret_cast<sockaddr*>(&from), &length, SOCK_CLOEXEC));
         if (channel.get() < 0) {
             if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED)
@@ -332,7 +310,7 @@ int connectRemoteService(const RemoteLogin& login, const char* host, unsigned sh
     }
 
     Setup setup(login, host, timeoutSeconds);
-    Socket control;
+    OwnedDescriptor control;
     int reserved = IPPORT_RESERVED - 1;
     for (addrinfo* entry = found; entry && control.get() < 0 && !setup.timedOut();
          entry = entry->ai_next) {
@@ -353,7 +331,7 @@ int connectRemoteService(const RemoteLogin& login, const char* host, unsigned sh
             reserved = ntohs(local.sin_port);
     }
 
-    Socket channel(openErrorChannel(setup, control.get(), reserved));
+    OwnedDescriptor channel(openErrorChannel(setup, control.get(), reserved));
     std::string request;
     if (channel.get() >= 0) {
         const char* first = login.service == REMOTE_SHELL ? login.localUser : login.remoteUser;
