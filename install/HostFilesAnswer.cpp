@@ -31,7 +31,7 @@ FileAnswer readFileAnswer(const std::function<long(char*, unsigned long)>& read,
         if (n <= 0)
             return answerOf(line, overlong);
         size_t length = static_cast<size_t>(n);
-        seen.append(buffer, std::min(length, kSeenKept - std::min(kSeenKept, seen.size())));
+        seen.append(buffer, std::min(length, kSeenKept - seen.size()));
         for (size_t i = 0; i < length; ++i) {
             if (buffer[i] != '\n') {
                 if (line.size() < kLongestAnswer)
