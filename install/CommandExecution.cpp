@@ -33,8 +33,6 @@ int doNotBlock = 0;
 namespace {
 
 const char* const no_messages = "no messages.\n";
-// InstallCatalog 118 ("  %0$M") carries a text of its own.
-const long kTextMessage = 118;
 bool brokenPipeHandlerInstalled = false;
 // Live OutputOnlyShown objects.
 int outputOnlyShown = 0;
@@ -83,7 +81,7 @@ Str reportStalledCommand(const Str& host, int kind, int signal, pid_t child) {
     if (!ended)
         text += " Its end on the host is not confirmed: " + why + ".";
     dbFile << "command on " << host << " stopped: " << text.c_str() << std::endl;
-    recordHostFailure(host, kTextMessage, Str(text.c_str()));
+    recordHostText(host, text.c_str());
     return Str(text.c_str()) + "\n";
 }
 
@@ -103,7 +101,7 @@ Str refuseCutOutput(const Str& host, const KeptOutput& out, const KeptOutput& er
                   " bytes kept of its standard " + (out.cut() ? "output" : "error") + stopped +
                   "; its answer was not used.";
     dbFile << "command on " << host << " failed: " << text.c_str() << std::endl;
-    recordHostFailure(host, kTextMessage, Str(text.c_str()));
+    recordHostText(host, text.c_str());
     return Str(text.c_str()) + "\n";
 }
 

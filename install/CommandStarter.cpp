@@ -25,8 +25,6 @@ int commandCounter = 0;
 unsigned short shellPort = 0;
 unsigned short execPort = 0;
 const char* const ROOT = "root";
-// InstallCatalog 118 ("  %0$M") carries a text of its own.
-const long kTextMessage = 118;
 
 // The port of a service in network byte order, looked up while the cache is 0 so that a failed
 // lookup is tried again at the next start.
@@ -60,7 +58,7 @@ int startRemote(const Str& host, const char* service, unsigned short& port, cons
     if (socket < 0) {
         dbFile << label << " to " << host << " failed: " << reason.c_str() << std::endl;
         recordHostFailure(host, refused);
-        recordHostFailure(host, kTextMessage, Str("Reason: ") + reason.c_str());
+        recordHostText(host, Str("Reason: ") + reason.c_str());
         return 0;
     }
     *in = socket;

@@ -9,6 +9,8 @@
 
 namespace {
 
+const long kTextMessage = 118;
+
 Str file(const Str& host, const Message& message) {
     hostFailures.addFailure(host, message);
     return message.bound_msg();
@@ -33,4 +35,8 @@ Str recordHostFailure(const Str& host, long number, const Str& first, const Str&
 
 Str recordHostFailure(const Str& host, long number, const Array<Str>& arguments) {
     return file(host, installMessage(number, Any(arguments)));
+}
+
+Str recordHostText(const Str& host, const Str& text) {
+    return recordHostFailure(host, kTextMessage, text);
 }

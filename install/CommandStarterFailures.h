@@ -13,4 +13,7 @@ Str recordHostFailure(const Str& host, long number, const Str& argument);
 Str recordHostFailure(const Str& host, long number, const Str& first, const Str& second);
 Str recordHostFailure(const Str& host, long number, const Array<Str>& arguments);
 
+// Files a text of its own (InstallCatalog 118, "  %0$M") under host and returns the bound text.
+Str recordHostText(const Str& host, const Str& text);
+
 #endif
