@@ -68,38 +68,40 @@ CommandPump makePump() {
     return pump;
 }
 
-// A command that went silent has been given up by the pump. It is ended with everything it
-// started: a local one's process group is killed, a remote one is ended on the host through
-// `signal`, our own hold on its standard-error connection. The host gets a failure that says
-// what happened.
-Str reportStalledCommand(const Str& host, int kind, int signal, pid_t child) {
-    std::string why;
-    bool ended = stopCommand(kind, signal, child, connectTimeoutSeconds(), why);
+// A command that went silent, given up by the pump and ended: the host gets a failure that says
+// so. notEnded is what is known when its end on the host is not confirmed, else "". Returns the
+// text for the command's error, with its line end.
+Str reportStalledCommand(const Str& host, const std::string& notEnded) {
     std::string text = "A command took no input and gave no output for " +
                        secondsPhrase(commandIdleTimeoutSeconds()) +
                        " and was stopped (setting CommandIdleTimeout).";
-    if (!ended)
-        text += " Its end on the host is not confirmed: " + why + ".";
+    if (!notEnded.empty())
+        text += " Its end on the host is not confirmed: " + notEnded + ".";
     dbFile << "command on " << host << " stopped: " << text.c_str() << std::endl;
     recordHostText(host, text.c_str());
     return Str(text.c_str()) + "\n";
 }
 
 // A command whose output or error was cut where its answer is needed: the host gets a failure
-// that says so. `stopped` is "" when it ran to its end, else the clause that tells it was
-// stopped once more arrived than is kept. Returns the text for the command's error, with its line
-// end.
-Str refuseCutOutput(const Str& host, const KeptOutput& out, const KeptOutput& err,
-                    const std::string& stopped) {
-    std::string text =
-        stopped.empty()
-            ? "A command wrote " + std::to_string(out.total()) +
-                  " bytes on its standard output and " + std::to_string(err.total()) +
-                  " on its standard error, more than the " + std::to_string(out.limit()) +
-                  " kept of each, and its answer was not used."
-            : "A command wrote more than the " + std::to_string(out.limit()) +
-                  " bytes kept of its standard " + (out.cut() ? "output" : "error") + stopped +
-                  "; its answer was not used.";
+// that says so. stopped tells that it was ended once more arrived than is kept (notEnded as for
+// reportStalledCommand), else it ran to its end. Returns the text for the command's error, with
+// its line end.
+Str refuseCutOutput(const Str& host, const KeptOutput& out, const KeptOutput& err, bool stopped,
+                    const std::string& notEnded) {
+    std::string text;
+    if (!stopped) {
+        text = "A command wrote " + std::to_string(out.total()) +
+               " bytes on its standard output and " + std::to_string(err.total()) +
+               " on its standard error, more than the " + std::to_string(out.limit()) +
+               " kept of each, and its answer was not used.";
+    } else {
+        text = "A command wrote more than the " + std::to_string(out.limit()) +
+               " bytes kept of its standard " + (out.cut() ? "output" : "error") +
+               " and was stopped there";
+        if (!notEnded.empty())
+            text += "; its end on the host is not confirmed: " + notEnded;
+        text += "; its answer was not used.";
+    }
     dbFile << "command on " << host << " failed: " << text.c_str() << std::endl;
     recordHostText(host, text.c_str());
     return Str(text.c_str()) + "\n";
@@ -294,16 +296,15 @@ void commandOnHost(const Str& host, const Str& wrapped, AccessMethod access, con
         abandon(fds, child);
         return;
     }
+    // A command that the pump gave up on is ended with everything it started: a local one's
+    // process group is killed, a remote one is ended on the host through our own hold on its
+    // standard-error connection.
+    std::string notEnded;
+    if (pump.timedOut() || pump.cutShort())
+        stopCommand(fds.kind, signalConnection.get(), child, connectTimeoutSeconds(), notEnded);
     Str stalled;
     if (pump.timedOut())
-        stalled = reportStalledCommand(host, fds.kind, signalConnection.get(), child);
-    std::string stoppedWhenCut;
-    if (pump.cutShort()) {
-        std::string why;
-        stoppedWhenCut = " and was stopped there";
-        if (!stopCommand(fds.kind, signalConnection.get(), child, connectTimeoutSeconds(), why))
-            stoppedWhenCut += "; its end on the host is not confirmed: " + why;
-    }
+        stalled = reportStalledCommand(host, notEnded);
 
     if (fds.kind == TRANSPORT_LOCAL) {
         dbFile << "waiting for child..." << std::endl;
@@ -318,7 +319,7 @@ void commandOnHost(const Str& host, const Str& wrapped, AccessMethod access, con
                << rawError.total() << " bytes), " << raw.limit() << " bytes of each." << std::endl;
     std::string rawText = raw.text(), own;
     if (cut && outputOnlyShown == 0) {
-        error += refuseCutOutput(host, raw, rawError, stoppedWhenCut);
+        error += refuseCutOutput(host, raw, rawError, pump.cutShort(), notEnded);
         output = "";
     } else if (extractMarkedOutput(rawText, own)) {
         output = toStr(own);

@@ -27,7 +27,8 @@ Str remoteExecCommand(const Str& command);
 // Ends a started command: kind, err and child as startCommand gave them (err still open; the
 // caller closes it afterwards). For a remote command waits at most `seconds` for the remote
 // side to close the standard-error connection. Returns true when the command is known to have
-// been ended; false, with what is known in `why`, when the remote side did not confirm it.
+// been ended (why untouched); false, with what is known in `why` (never empty), when the remote
+// side did not confirm it.
 bool stopCommand(int kind, int err, pid_t child, double seconds, std::string& why);
 
 #endif
