@@ -126,9 +126,6 @@ char** build_install_vector(int* count);
 /// status file, then the confirmation. The main window stays insensitive until it is answered.
 /// The attempt's copies of the passwords are wiped as soon as the check step has them.
 void do_install();
-/// Overwrites with zeros the value of every password assignment ("IP=...") among
-/// vector[0] .. vector[count - 1]; the names stay.
-void wipe_password_arguments(int count, char** vector);
 /// Empties every hidden entry, which wipes what was typed there.
 void wipe_hidden_entries();
 
