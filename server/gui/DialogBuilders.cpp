@@ -7,6 +7,7 @@
 #include <Xm/Form.h>
 #include <Xm/Frame.h>
 #include <Xm/Label.h>
+#include <Xm/Protocols.h>
 #include <Xm/PushB.h>
 #include <Xm/RowColumn.h>
 #include <Xm/Text.h>
@@ -281,6 +282,12 @@ Widget make_plan_text(Widget dialog, const char* text) {
     }
     XtManageChild(plan);
     return plan;
+}
+
+void on_window_close(Widget shell, XtCallbackProc callback, XtPointer client) {
+    Atom deleteWindow =
+        XmInternAtom(XtDisplay(shell), const_cast<char*>("WM_DELETE_WINDOW"), False);
+    XmAddWMProtocolCallback(shell, deleteWindow, callback, client);
 }
 
 Widget make_layout_group(Widget parent, Widget left, int position) {

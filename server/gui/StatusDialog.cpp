@@ -20,7 +20,6 @@
 
 #include <X11/cursorfont.h>
 #include <Xm/MessageB.h>
-#include <Xm/Protocols.h>
 #include <Xm/Text.h>
 #include <Xm/Xm.h>
 
@@ -92,10 +91,6 @@ void insertAtEnd(const char* text) {
     XmTextInsert(status_text, XmTextGetLastPosition(status_text), const_cast<char*>(text));
 }
 
-Atom deleteWindowAtom(Widget shell) {
-    return XmInternAtom(XtDisplay(shell), const_cast<char*>("WM_DELETE_WINDOW"), False);
-}
-
 // A status dialog is going away (OK, or the window manager): forget what refers to it.
 void forgetStatusDialog(Widget dialog, XtPointer, XtPointer) {
     if (status_text && isInside(status_text, dialog))
@@ -165,8 +160,7 @@ void display_confirm_dialog(Widget parent, const char* text, bool runnable) {
     XtAddCallback(confirm_dialog, XmNokCallback, continue_install_cb, confirmation);
     XtAddCallback(confirm_dialog, XmNcancelCallback, cancel_install_cb, confirmation);
     XtAddCallback(confirm_dialog, XmNdestroyCallback, forgetConfirmation, confirmation);
-    Widget shell = XtParent(confirm_dialog);
-    XmAddWMProtocolCallback(shell, deleteWindowAtom(shell), confirmationClosed, confirmation);
+    on_window_close(XtParent(confirm_dialog), confirmationClosed, confirmation);
     XtDestroyWidget(XmMessageBoxGetChild(confirm_dialog, XmDIALOG_HELP_BUTTON));
     if (!runnable) {
         XtSetSensitive(XmMessageBoxGetChild(confirm_dialog, XmDIALOG_OK_BUTTON), False);
@@ -220,7 +214,7 @@ void display_status_dialog() {
     XtAddCallback(status_dialog, XmNdestroyCallback, forgetStatusDialog, nullptr);
     Widget shell = XtParent(status_dialog);
     XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, nullptr);
-    XmAddWMProtocolCallback(shell, deleteWindowAtom(shell), statusDialogClosed, status_dialog);
+    on_window_close(shell, statusDialogClosed, status_dialog);
 
     Arg textArgs[6];
     Cardinal n = 0;
