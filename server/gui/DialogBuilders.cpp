@@ -203,18 +203,6 @@ const short kPlanMaxRows = 20;
 const int kPlanScreenMarginWidth = 160;
 const int kPlanScreenMarginHeight = 200;
 
-// The longest line of text, in characters.
-int longestLine(const char* text) {
-    int longest = 0;
-    for (const char* line = text; *line;) {
-        const char* end = std::strchr(line, '\n');
-        int length = static_cast<int>(end ? end - line : std::strlen(line));
-        longest = std::max(longest, length);
-        line = end ? end + 1 : line + length;
-    }
-    return longest;
-}
-
 // The number of rows text takes when its lines are wrapped at the given number of columns (a
 // last line without a line end counts).
 int wrappedRows(const char* text, int columns) {
@@ -234,7 +222,7 @@ Widget make_plan_text(Widget dialog, const char* text) {
     if (!text)
         text = "";
     short columns =
-        static_cast<short>(std::clamp<int>(longestLine(text), kPlanMinColumns, kPlanMaxColumns));
+        static_cast<short>(std::clamp<int>(longest_line(text), kPlanMinColumns, kPlanMaxColumns));
     short rows =
         static_cast<short>(std::clamp<int>(wrappedRows(text, columns), kPlanMinRows, kPlanMaxRows));
 

@@ -109,6 +109,8 @@ std::string fitted_label(const char* label);
 /// longer one keeps its start and its end with "..." between them, choice_chars characters
 /// in all, so that choices that differ only at their ends stay apart. Null reads as "".
 std::string fitted_choice(const char* choice);
+/// The length of the longest line of text, in characters.
+int longest_line(const char* text);
 /// Raises label_width to the longest line of the fitted text-entry labels among the entries.
 void measure_labels(int count, const FieldEntry* entries);
 /// The left position of every value column, on a fraction base of 100: trunc(label_width x
