@@ -6,7 +6,7 @@
 // returns the plan a test sets and records what it was handed.
 #include "XvfbDisplay.h" // first: GoogleTest ahead of the X headers
 #include "gui/DialogWindows.h"
-#include "gui/ToolkitPump.h"
+#include "gui/InProcessDialog.h"
 
 #include "install/Status.h"
 #include "server/ServerInstall.h"
@@ -91,19 +91,8 @@ const std::vector<std::string> kLongChoiceItems = {
     "-Sopt:" + kLongLabel + ":1:1",
 };
 
-bool viewable(Widget w) {
-    XWindowAttributes a{};
-    return w && XtIsRealized(w) &&
-           XGetWindowAttributes(XtDisplayOfObject(w), XtWindowOfObject(w), &a) &&
-           a.map_state == IsViewable;
-}
-
-std::vector<Widget> childrenOf(Widget w) {
-    WidgetList list = nullptr;
-    Cardinal count = 0;
-    XtVaGetValues(w, XmNchildren, &list, XmNnumChildren, &count, nullptr);
-    return std::vector<Widget>(list, list + count);
-}
+using inprocess::childrenOf;
+using inprocess::viewable;
 
 Widget shellOf(Widget w) {
     while (w && !XtIsShell(w))
@@ -211,71 +200,15 @@ int darkPixels(const xvfb::Pixels& p) {
 }
 
 // Both dialogs built in this process from the given item arguments.
-class DialogLookTest : public ::testing::Test {
+class DialogLookTest : public inprocess::InProcessDialogTest {
 protected:
     // toolkitArgs: command-line options for the toolkit, such as "-fn" and a font.
     void build(const std::vector<std::string>& items,
-               std::vector<std::string> toolkitArgs = std::vector<std::string>()) {
-        SVRINST_REQUIRE_X(true);
-        display = xvfb::XvfbDisplay::shared().name();
-        setenv("DISPLAY", display.c_str(), 1);
-        static bool runtime = (initialiseRuntime(), true); // threads, 64 KiB stacks
-        (void)runtime;
-
+               const std::vector<std::string>& toolkitArgs = {}) {
         stand_in::vector.clear();
         stand_in::doStepLines.clear();
-        general = {0, nullptr};
-        locations = {0, nullptr};
-        start_options = {0, nullptr};
-        label_width = 29;
-        kill_server_dialog = 0;
-        status_text = status_dialog = confirm_dialog = nullptr;
-
-        char pattern[] = "/tmp/dialog-look-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-
-        toolkitArgs.insert(toolkitArgs.begin(), "svrinst_gui");
-        std::vector<char*> argv;
-        for (std::string& a : toolkitArgs)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int argc = static_cast<int>(toolkitArgs.size());
-        pick_off_X_args(&argc, argv.data());
-        ASSERT_NE(top, nullptr);
-
-        itemStrings = {"svrinst_gui"};
-        itemStrings.insert(itemStrings.end(), items.begin(), items.end());
-        itemStrings.push_back("-f");
-        itemStrings.push_back(dir + "/status");
-        for (std::string& item : itemStrings)
-            itemArgv.push_back(item.data());
-        itemArgv.push_back(nullptr);
-        build_server_dialogs(static_cast<int>(itemStrings.size()), itemArgv.data());
-        ASSERT_TRUE(pumpUntil([] { return viewable(Pop) && viewable(top); }));
-        connection = XtDisplay(top);
-        settle();
+        buildDialogs(items, toolkitArgs);
     }
-
-    void TearDown() override {
-        if (!top)
-            return;
-        pumpUntil([] { return !installation_running(); });
-        set_status_callback(default_status_callback);
-        status_text = status_dialog = confirm_dialog = nullptr;
-        XtDestroyWidget(top);
-        settle();
-        top = nullptr;
-        Pop = nullptr;
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
-
-    // Runs the toolkit as its main loop would until done() holds.
-    static bool pumpUntil(const std::function<bool()>& done, int seconds = 120) {
-        return toolkitpump::until(app_context, done, seconds);
-    }
-
-    static void settle() { toolkitpump::settle(app_context, connection); }
 
     // Clicks the middle of a widget or gadget with real input.
     void click(Widget w) {
@@ -306,12 +239,6 @@ protected:
     }
 
     void confirmALongPlan();
-
-    static inline Display* connection = nullptr;
-    std::string display;
-    std::string dir;
-    std::vector<std::string> itemStrings;
-    std::vector<char*> itemArgv;
 };
 
 // Each field row of a group: its label and its value widget (the text field, the hidden

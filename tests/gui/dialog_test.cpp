@@ -4,7 +4,7 @@
 #include "MemoryScan.h"
 #include "XvfbDisplay.h" // first: GoogleTest ahead of the X headers
 #include "gui/DialogWindows.h"
-#include "gui/ToolkitPump.h"
+#include "gui/InProcessDialog.h"
 #include "gui/TwmWindowManager.h"
 
 #include "install/Status.h"
@@ -138,91 +138,23 @@ std::string valueOf(Widget w) {
     return text;
 }
 
-bool viewable(Widget w) {
-    XWindowAttributes a{};
-    return w && XtIsRealized(w) && XGetWindowAttributes(XtDisplay(w), XtWindow(w), &a) &&
-           a.map_state == IsViewable;
-}
-
-std::vector<Widget> childrenOf(Widget w) {
-    WidgetList list = nullptr;
-    Cardinal count = 0;
-    XtVaGetValues(w, XmNchildren, &list, XmNnumChildren, &count, nullptr);
-    return std::vector<Widget>(list, list + count);
-}
+using inprocess::childrenOf;
+using inprocess::viewable;
 
 // The dialog, built from kItems in this process. Each test starts from empty tables and a new
 // application context.
-class DialogTest : public ::testing::Test {
+class DialogTest : public inprocess::InProcessDialogTest {
 protected:
     void SetUp() override {
-        SVRINST_REQUIRE_X(true);
-        display = xvfb::XvfbDisplay::shared().name();
-        setenv("DISPLAY", display.c_str(), 1);
-        static bool runtime = (initialiseRuntime(), true); // threads, 64 KiB stacks
-        (void)runtime;
-
-        general = {0, nullptr};
-        locations = {0, nullptr};
-        start_options = {0, nullptr};
-        label_width = 29;
-        kill_server_dialog = 0;
-        status_text = status_dialog = confirm_dialog = nullptr;
         stand_in::checks.clear();
         stand_in::doits = stand_in::goodbyes = stand_in::statusLines = 0;
         stand_in::holdDoStep = false;
         stand_in::doStepLines.clear();
         stand_in::doStepFails = stand_in::checkFails = false;
         stand_in::keepPasswords = true;
-
-        char pattern[] = "/tmp/dialog-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        statusFile = dir + "/status";
-
-        std::vector<std::string> args = {"svrinst_gui"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int argc = 1;
-        pick_off_X_args(&argc, argv.data());
-        ASSERT_NE(top, nullptr);
-
-        std::vector<std::string> items = {"svrinst_gui"};
-        items.insert(items.end(), kItems.begin(), kItems.end());
-        items.push_back("-f");
-        items.push_back(statusFile);
-        itemStrings = items;
-        for (std::string& item : itemStrings)
-            itemArgv.push_back(item.data());
-        itemArgv.push_back(nullptr);
-        build_server_dialogs(static_cast<int>(itemStrings.size()), itemArgv.data());
-        ASSERT_TRUE(pumpUntil([] { return viewable(Pop) && viewable(top); }));
-        x = connection = XtDisplay(top);
+        buildDialogs(kItems);
+        x = connection;
     }
-
-    void TearDown() override {
-        if (!top)
-            return;
-        pumpUntil([] { return !installation_running(); });
-        set_status_callback(default_status_callback);
-        status_text = status_dialog = confirm_dialog = nullptr;
-        // The context stays (the toolkit keeps it reachable); the windows go.
-        XtDestroyWidget(top);
-        settle();
-        top = nullptr;
-        Pop = nullptr;
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
-
-    // Runs the toolkit as its main loop would (work procedures included) until done() holds.
-    static bool pumpUntil(const std::function<bool()>& done, int seconds = 120) {
-        return toolkitpump::until(app_context, done, seconds);
-    }
-
-    // Everything the server has sent so far is processed.
-    static void settle() { toolkitpump::settle(app_context, connection); }
 
     // Clicks the middle of a widget or gadget.
     void click(Widget w) {
@@ -355,12 +287,7 @@ protected:
         return stand_in::checks.empty() ? std::vector<std::string>() : stand_in::checks.back();
     }
 
-    static inline Display* connection = nullptr;
-    std::string display;
     Display* x = nullptr;
-    std::string dir, statusFile;
-    std::vector<std::string> itemStrings;
-    std::vector<char*> itemArgv;
 };
 
 TEST_F(DialogTest, TheTwoWindowsAsBuilt) {
