@@ -235,6 +235,18 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return shell->core.x == toX && shell->core.y == toY; }));
     }
 
+    // The options dialog's "Set"; whether the main window became usable.
+    bool setOptions() {
+        click(named(optionsPanel(), "Set"));
+        return pumpUntil([] { return XtIsSensitive(top); });
+    }
+
+    // OK of a finished status dialog; whether the dialog went.
+    bool closeStatus(Widget dialog) {
+        click(XmMessageBoxGetChild(dialog, XmDIALOG_OK_BUTTON));
+        return pumpUntil([] { return status_dialog == nullptr; });
+    }
+
     static Widget named(Widget root, const char* path) {
         Widget w = XtNameToWidget(root, path);
         EXPECT_NE(w, nullptr) << path;
@@ -392,8 +404,7 @@ TEST_F(DialogTest, OptionsDialogClosesBySetCancelOrTheWindowManager) {
 }
 
 TEST_F(DialogTest, HelpDialogsShowTheirTexts) {
-    click(named(optionsPanel(), "Set"));
-    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    ASSERT_TRUE(setOptions());
     Widget help = child(mainPanel(), "Help...");
     click(help);
     ASSERT_TRUE(pumpUntil([&] { return help->core.num_popups == 1; }));
@@ -438,8 +449,7 @@ TEST_F(DialogTest, ChangedFieldsGoToTheCheckAndResetRestoresThem) {
     ASSERT_TRUE(pumpUntil([&] { return database->current_index == 1; }));
     click(start_options.options[0].toggle);
     ASSERT_TRUE(pumpUntil([] { return start_options.options[0].current_state == 0; }));
-    click(named(optionsPanel(), "Set"));
-    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    ASSERT_TRUE(setOptions());
     type(field(general, 1), "pw");
 
     // The vector: the title, general, locations, toggles, in argument order, then a null.
@@ -467,8 +477,7 @@ TEST_F(DialogTest, ChangedFieldsGoToTheCheckAndResetRestoresThem) {
 }
 
 TEST_F(DialogTest, ConfirmationCancelledByButtonOrWindowManager) {
-    click(named(optionsPanel(), "Set"));
-    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    ASSERT_TRUE(setOptions());
     struct Way {
         const char* name;
         std::function<void(Widget)> cancel;
@@ -504,8 +513,7 @@ TEST_F(DialogTest, ConfirmationCancelledByButtonOrWindowManager) {
 }
 
 TEST_F(DialogTest, ContinueRunsTheWorkerWithALiveTranscript) {
-    click(named(optionsPanel(), "Set"));
-    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    ASSERT_TRUE(setOptions());
     stand_in::holdDoStep = true;
     stand_in::statusLines = 3;
     Widget confirmation = installAndConfirm();
@@ -557,8 +565,7 @@ TEST_F(DialogTest, ContinueRunsTheWorkerWithALiveTranscript) {
 
 // The worker runs the transcript on the 64 KiB stack start-up gives every thread.
 TEST_F(DialogTest, TranscriptOfThousandsOfLinesOnTheWorkersStack) {
-    click(named(optionsPanel(), "Set"));
-    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    ASSERT_TRUE(setOptions());
     stand_in::statusLines = 3000;
     click(XmMessageBoxGetChild(installAndConfirm(), XmDIALOG_OK_BUTTON));
     ASSERT_TRUE(pumpUntil([] { return stand_in::doits == 1 && !installation_running(); }, 600));
@@ -572,8 +579,7 @@ TEST_F(DialogTest, TranscriptOfThousandsOfLinesOnTheWorkersStack) {
 // waiting, its worker running), for the main window and the status dialog alike; once the run
 // has ended, closing the status dialog is its OK.
 TEST_F(DialogTest, WindowManagerClosesWaitForTheRunToEnd) {
-    click(named(optionsPanel(), "Set"));
-    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    ASSERT_TRUE(setOptions());
     Widget confirmation = installAndConfirm();
     dialogwin::closeByWindowManager(x, XtWindow(top));
     settle();
@@ -702,8 +708,7 @@ TEST_F(DialogTest, ClosedFromTwmsTitleBarTheOptionsDialogKeepsNoTypo) {
 // A check that filed failures and planned nothing cannot be continued: "Continue Install" is
 // insensitive and Return cancels. Any other plan keeps "Continue Install" as the default.
 TEST_F(DialogTest, AFailedEmptyPlanCannotBeContinued) {
-    click(named(optionsPanel(), "Set"));
-    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    ASSERT_TRUE(setOptions());
     struct Case {
         bool checkFails;
         const char* plan;
@@ -743,16 +748,14 @@ TEST_F(DialogTest, AFailedEmptyPlanCannotBeContinued) {
         ASSERT_TRUE(pumpUntil([] { return stand_in::goodbyes == 1 && XtIsSensitive(top); }));
         EXPECT_EQ(stand_in::doits, c.doits);
         if (status_dialog) {
-            click(XmMessageBoxGetChild(status_dialog, XmDIALOG_OK_BUTTON));
-            ASSERT_TRUE(pumpUntil([] { return status_dialog == nullptr; }));
+            ASSERT_TRUE(closeStatus(status_dialog));
         }
     }
 }
 
 // When the run ends the status dialog says how it ended, with the matching symbol.
 TEST_F(DialogTest, AFinishedStatusDialogShowsTheOutcome) {
-    click(named(optionsPanel(), "Set"));
-    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    ASSERT_TRUE(setOptions());
     struct Case {
         bool fails;
         const char* message;
@@ -789,16 +792,14 @@ TEST_F(DialogTest, AFinishedStatusDialogShowsTheOutcome) {
         EXPECT_EQ(last_run_failed(), c.fails);
         settle();
         xvfb::saveTestScreenshot(x, XtWindow(XtParent(dialog)), c.shot);
-        click(XmMessageBoxGetChild(dialog, XmDIALOG_OK_BUTTON));
-        ASSERT_TRUE(pumpUntil([] { return status_dialog == nullptr; }));
+        ASSERT_TRUE(closeStatus(dialog));
     }
 }
 
 // The engine's progress dots end with a line end before the next text, unless it starts one
 // or is a progress mark.
 TEST_F(DialogTest, ProgressDotsEndBeforeTheNextText) {
-    click(named(optionsPanel(), "Set"));
-    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    ASSERT_TRUE(setOptions());
     struct Case {
         const char* why;
         std::vector<std::string> lines;
@@ -831,8 +832,7 @@ TEST_F(DialogTest, ProgressDotsEndBeforeTheNextText) {
         click(XmMessageBoxGetChild(installAndConfirm(), XmDIALOG_OK_BUTTON));
         ASSERT_TRUE(pumpUntil([] { return status_dialog && !installation_running(); }));
         EXPECT_EQ(valueOf(status_text), c.transcript);
-        click(XmMessageBoxGetChild(status_dialog, XmDIALOG_OK_BUTTON));
-        ASSERT_TRUE(pumpUntil([] { return status_dialog == nullptr; }));
+        ASSERT_TRUE(closeStatus(status_dialog));
     }
 }
 
@@ -842,8 +842,7 @@ TEST_F(DialogTest, ProgressDotsEndBeforeTheNextText) {
 // beside the entry's own once the check has its argument, and after Reset none is left.
 TEST_F(DialogTest, NoCopyOfThePasswordOutlivesTheCheckAndReset) {
     stand_in::keepPasswords = false;
-    click(named(optionsPanel(), "Set"));
-    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    ASSERT_TRUE(setOptions());
 
     // A password made here, in a page the scan leaves out, never spelt out in the program's
     // text; typed key by key. Its tail is what a freed block still shows of it.
