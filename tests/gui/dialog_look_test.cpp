@@ -264,7 +264,7 @@ std::vector<Row> rowsOf(Widget group) {
 
 TEST_F(DialogLookTest, LongLabelsLeaveBothDialogsOnTheScreen) {
     build(kLongLabelItems);
-    if (HasFatalFailure())
+    if (HasFatalFailure() || IsSkipped())
         return;
 
     for (Widget shell : {top, Pop}) {
@@ -297,7 +297,7 @@ TEST_F(DialogLookTest, LongLabelsLeaveBothDialogsOnTheScreen) {
 // the middle, so choices that differ only at their ends stay apart; Install sends the whole choice.
 TEST_F(DialogLookTest, LongChoicesLabelsAndValuesLeaveEveryWindowOnTheScreen) {
     build(kLongChoiceItems);
-    if (HasFatalFailure())
+    if (HasFatalFailure() || IsSkipped())
         return;
     ChoiceField* kind = static_cast<ChoiceField*>(general.entries[2].detail);
     ChoiceField* database = static_cast<ChoiceField*>(locations.entries[1].detail);
@@ -454,7 +454,7 @@ void DialogLookTest::confirmALongPlan() {
 
 TEST_F(DialogLookTest, ALongPlanScrollsInsideAConfirmationThatFitsTheScreen) {
     build(kItems);
-    if (HasFatalFailure())
+    if (HasFatalFailure() || IsSkipped())
         return;
     confirmALongPlan();
 }
@@ -463,14 +463,14 @@ TEST_F(DialogLookTest, ALongPlanScrollsInsideAConfirmationThatFitsTheScreen) {
 // gives up columns (and rows) until it does.
 TEST_F(DialogLookTest, WithALargeFontThePlansAreaShrinksToTheScreen) {
     build(kItems, {"-fn", "lucidasanstypewriter-24"});
-    if (HasFatalFailure())
+    if (HasFatalFailure() || IsSkipped())
         return;
     confirmALongPlan();
 }
 
 TEST_F(DialogLookTest, AnIndependentToggleShowsACheckMarkWhenSet) {
     build(kItems);
-    if (HasFatalFailure())
+    if (HasFatalFailure() || IsSkipped())
         return;
     Widget toggle = start_options.options[0].toggle;
     unsigned char indicatorOn = 0, indicatorType = 0;
@@ -502,7 +502,7 @@ TEST_F(DialogLookTest, AnIndependentToggleShowsACheckMarkWhenSet) {
 
 TEST_F(DialogLookTest, AChoiceLinesUpWithTheTextFieldsAboveIt) {
     build(kItems);
-    if (HasFatalFailure())
+    if (HasFatalFailure() || IsSkipped())
         return;
     ChoiceField* database = static_cast<ChoiceField*>(locations.entries[2].detail);
     Widget binaries = static_cast<EntryField*>(locations.entries[0].detail)->widget;
@@ -521,7 +521,7 @@ TEST_F(DialogLookTest, AChoiceLinesUpWithTheTextFieldsAboveIt) {
 
 TEST_F(DialogLookTest, EachTopLevelWindowHasItsOwnTitle) {
     build(kItems);
-    if (HasFatalFailure())
+    if (HasFatalFailure() || IsSkipped())
         return;
     EXPECT_EQ(windowTitle(top), "Install Kestal Server");
     EXPECT_EQ(windowTitle(Pop), "Install Kestal Server: Options");
