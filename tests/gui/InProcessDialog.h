@@ -18,6 +18,7 @@
 #include <Xm/Xm.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +39,52 @@ inline std::vector<Widget> childrenOf(Widget w) {
     Cardinal count = 0;
     XtVaGetValues(w, XmNchildren, &list, XmNnumChildren, &count, nullptr);
     return std::vector<Widget>(list, list + count);
+}
+
+/// The shell that holds w.
+inline Widget shellOf(Widget w) {
+    while (w && !XtIsShell(w))
+        w = XtParent(w);
+    return w;
+}
+
+/// The direct child of parent with that name, or null (names such as "Help..." hold the path
+/// separator, which XtNameToWidget would take apart).
+inline Widget childNamed(Widget parent, const char* name) {
+    for (Widget w : childrenOf(parent)) {
+        if (std::strcmp(XtName(w), name) == 0)
+            return w;
+    }
+    return nullptr;
+}
+
+/// The text of a compound string, its separators as line breaks; "" for none.
+inline std::string textOf(XmString string) {
+    if (!string)
+        return "";
+    XmString separator = XmStringSeparatorCreate();
+    Arg args[4];
+    XtSetArg(args[0], XmNincludeStatus, XmINSERT);
+    XtSetArg(args[1], XmNpattern, "\n");
+    XtSetArg(args[2], XmNpatternType, XmCHARSET_TEXT);
+    XtSetArg(args[3], XmNsubstitute, separator);
+    XmParseMapping lineBreak = XmParseMappingCreate(args, 4);
+    XmStringFree(separator);
+    char* text = static_cast<char*>(XmStringUnparse(string, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT,
+                                                    &lineBreak, 1, XmOUTPUT_ALL));
+    XmParseMappingFree(lineBreak);
+    std::string out = text ? text : "";
+    XtFree(text);
+    return out;
+}
+
+/// The text of a compound-string resource of w (its label unless told otherwise).
+inline std::string labelOf(Widget w, const char* resource = XmNlabelString) {
+    XmString string = nullptr;
+    XtVaGetValues(w, resource, &string, nullptr);
+    std::string text = textOf(string);
+    XmStringFree(string);
+    return text;
 }
 
 /// A test that builds the dialogs with buildDialogs; TearDown waits for a running installation

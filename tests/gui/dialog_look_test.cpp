@@ -91,14 +91,11 @@ const std::vector<std::string> kLongChoiceItems = {
     "-Sopt:" + kLongLabel + ":1:1",
 };
 
+using inprocess::childNamed;
 using inprocess::childrenOf;
+using inprocess::labelOf;
+using inprocess::shellOf;
 using inprocess::viewable;
-
-Widget shellOf(Widget w) {
-    while (w && !XtIsShell(w))
-        w = XtParent(w);
-    return w;
-}
 
 // A widget's or gadget's place on the screen, borders included.
 struct ScreenRect {
@@ -154,28 +151,6 @@ void expectWindowOnScreen(Widget shell) {
     EXPECT_FALSE(buttons.empty());
     for (Widget button : buttons)
         EXPECT_TRUE(insideScreen(button));
-}
-
-std::string labelText(Widget w) {
-    XmString string = nullptr;
-    XtVaGetValues(w, XmNlabelString, &string, nullptr);
-    char* text = string
-                     ? static_cast<char*>(XmStringUnparse(string, nullptr, XmCHARSET_TEXT,
-                                                          XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL))
-                     : nullptr;
-    std::string out = text ? text : "";
-    XtFree(text);
-    XmStringFree(string);
-    return out;
-}
-
-// The direct child of parent with that name (names such as "Help..." hold the path separator).
-Widget childNamed(Widget parent, const char* name) {
-    for (Widget w : childrenOf(parent)) {
-        if (std::strcmp(XtName(w), name) == 0)
-            return w;
-    }
-    return nullptr;
 }
 
 std::string windowTitle(Widget shell) {
@@ -309,11 +284,11 @@ TEST_F(DialogLookTest, LongChoicesLabelsAndValuesLeaveEveryWindowOnTheScreen) {
         Widget shown = XmOptionButtonGadget(choice->option_menu);
         EXPECT_TRUE(insideScreen(choice->option_menu));
         EXPECT_TRUE(insideScreen(shown));
-        EXPECT_EQ(labelText(shown), labelText(choice->buttons[choice->current_index]));
+        EXPECT_EQ(labelOf(shown), labelOf(choice->buttons[choice->current_index]));
         std::vector<std::string> labels;
         for (int i = 0; i < choice->choice_count; ++i) {
             EXPECT_STREQ(XtName(choice->buttons[i]), choice->choices[i]);
-            labels.push_back(labelText(choice->buttons[i]));
+            labels.push_back(labelOf(choice->buttons[i]));
         }
         EXPECT_NE(labels[0], labels[1]);
         for (const std::string& label : labels) {

@@ -103,32 +103,6 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
-// The text of a compound string, its separators as line breaks.
-std::string textOf(XmString string) {
-    XmString separator = XmStringSeparatorCreate();
-    Arg args[4];
-    XtSetArg(args[0], XmNincludeStatus, XmINSERT);
-    XtSetArg(args[1], XmNpattern, "\n");
-    XtSetArg(args[2], XmNpatternType, XmCHARSET_TEXT);
-    XtSetArg(args[3], XmNsubstitute, separator);
-    XmParseMapping lineBreak = XmParseMappingCreate(args, 4);
-    XmStringFree(separator);
-    char* text = static_cast<char*>(XmStringUnparse(string, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT,
-                                                    &lineBreak, 1, XmOUTPUT_ALL));
-    XmParseMappingFree(lineBreak);
-    std::string out = text ? text : "";
-    XtFree(text);
-    return out;
-}
-
-std::string labelOf(Widget w, const char* resource = XmNlabelString) {
-    XmString string = nullptr;
-    XtVaGetValues(w, resource, &string, nullptr);
-    std::string text = textOf(string);
-    XmStringFree(string);
-    return text;
-}
-
 std::string valueOf(Widget w) {
     char* value = nullptr;
     XtVaGetValues(w, XmNvalue, &value, nullptr);
@@ -138,7 +112,10 @@ std::string valueOf(Widget w) {
     return text;
 }
 
+using inprocess::childNamed;
 using inprocess::childrenOf;
+using inprocess::labelOf;
+using inprocess::shellOf;
 using inprocess::viewable;
 
 // The dialog, built from kItems in this process. Each test starts from empty tables and a new
@@ -208,10 +185,7 @@ protected:
     }
 
     void focus(Widget w) {
-        Widget shell = w;
-        while (!XtIsShell(shell))
-            shell = XtParent(shell);
-        dialogwin::focus(display, XtWindow(shell));
+        dialogwin::focus(display, XtWindow(shellOf(w)));
         settle();
     }
 
@@ -226,9 +200,7 @@ protected:
     // Moves a dialog's window off the main window, as an administrator would with a window
     // manager (without one every window sits at 0,0 and covers the main window's buttons).
     void moveAway(Widget dialog, int toX = 600, int toY = 400) {
-        Widget shell = dialog;
-        while (!XtIsShell(shell))
-            shell = XtParent(shell);
+        Widget shell = shellOf(dialog);
         ASSERT_TRUE(pumpUntil([&] { return viewable(shell); }));
         dialogwin::run(display, "xdotool windowmove --sync " + std::to_string(XtWindow(shell)) +
                                     " " + std::to_string(toX) + " " + std::to_string(toY));
@@ -254,12 +226,9 @@ protected:
     }
     // A direct child by its name (names such as "Help..." hold the path separator).
     static Widget child(Widget parent, const char* name) {
-        for (Widget w : childrenOf(parent)) {
-            if (std::strcmp(XtName(w), name) == 0)
-                return w;
-        }
-        ADD_FAILURE() << "no child " << name;
-        return nullptr;
+        Widget w = childNamed(parent, name);
+        EXPECT_NE(w, nullptr) << "no child " << name;
+        return w;
     }
     static Widget optionsButton() {
         return child(named(mainPanel(), "OuterGroup.InsertGroup"), "Install Options...");
