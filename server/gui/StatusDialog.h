@@ -32,7 +32,7 @@ extern const char* const product_name;
 /// starts the installation, Cancel (or the window manager's close) drops the plan. A plan
 /// that cannot be carried out (runnable false: the check failed and planned nothing) gets an
 /// insensitive "Continue Install" and Cancel as its default button.
-void display_confirm_dialog(Widget parent, const char* text, bool runnable = true);
+void display_confirm_dialog(Widget parent, const char* text, bool runnable);
 void continue_install_cb(Widget, XtPointer, XtPointer); // the status dialog and the worker
 void cancel_install_cb(Widget, XtPointer, XtPointer);   // goodbye step, main window sensitive
 /// Builds and shows a new "Status" dialog with its transcript and installs append_status as
