@@ -1,11 +1,12 @@
 // tests/gui/InProcessDialog.h: both installation dialogs built in the test's own process, on
 // the test's Xvfb server, and run by the test as the toolkit's main loop would run them. The
-// test program supplies the driver's steps (gui_zev_install_check and the others). Include
-// after XvfbDisplay.h.
+// test program supplies the driver's steps (gui_zev_install_check and the others), and drives
+// the dialogs with real input. Include after XvfbDisplay.h.
 #ifndef TESTS_GUI_INPROCESSDIALOG_H
 #define TESTS_GUI_INPROCESSDIALOG_H
 
 #include "XvfbDisplay.h"
+#include "gui/DialogWindows.h"
 #include "gui/ToolkitPump.h"
 #include "server/ArgVector.h"
 
@@ -15,6 +16,7 @@
 #include "server/gui/ServerDialog.h"
 #include "server/gui/StatusDialog.h"
 
+#include <Xm/MessageB.h>
 #include <Xm/Xm.h>
 
 #include <cstdlib>
@@ -153,6 +155,34 @@ protected:
 
     /// Everything the server has sent so far is processed.
     static void settle() { toolkitpump::settle(app_context, connection); }
+
+    /// Clicks the middle of a widget or gadget with real input.
+    void click(Widget w) {
+        settle();
+        Dimension width = 0, height = 0;
+        XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
+        Position rootX = 0, rootY = 0;
+        XtTranslateCoords(w, static_cast<Position>(width / 2), static_cast<Position>(height / 2),
+                          &rootX, &rootY);
+        dialogwin::clickAt(connection, display, rootX, rootY);
+        settle();
+    }
+
+    /// The options dialog's "Set"; whether the main window became usable.
+    bool setOptions() {
+        Widget set = XtNameToWidget(Pop, "ButtonHolder.Set");
+        EXPECT_NE(set, nullptr);
+        if (!set)
+            return false;
+        click(set);
+        return pumpUntil([] { return XtIsSensitive(top); });
+    }
+
+    /// OK of a finished status dialog; whether the dialog went.
+    bool closeStatus(Widget dialog) {
+        click(XmMessageBoxGetChild(dialog, XmDIALOG_OK_BUTTON));
+        return pumpUntil([] { return status_dialog == nullptr; });
+    }
 
     static inline Display* connection = nullptr;
     std::string display; // the display's name

@@ -185,14 +185,6 @@ protected:
         buildDialogs(items, toolkitArgs);
     }
 
-    // Clicks the middle of a widget or gadget with real input.
-    void click(Widget w) {
-        settle();
-        ScreenRect r = onScreen(w);
-        dialogwin::clickAt(connection, display, r.x + r.width / 2, r.y + r.height / 2);
-        settle();
-    }
-
     // Raises a top-level window (without a window manager all sit at 0,0) and saves its
     // picture; a window that reaches past the screen cannot be read back, and is not.
     void screenshot(Widget shell, const std::string& what) {
@@ -204,14 +196,6 @@ protected:
     }
 
     static Widget panelOf(Widget shell) { return XtNameToWidget(shell, "ButtonHolder"); }
-    static std::vector<Widget> buttonsOf(Widget panel) {
-        std::vector<Widget> buttons;
-        for (Widget child : childrenOf(panel)) {
-            if (XtIsManaged(child) && XmIsPushButton(child))
-                buttons.push_back(child);
-        }
-        return buttons;
-    }
 
     void confirmALongPlan();
 };
@@ -242,14 +226,8 @@ TEST_F(DialogLookTest, LongLabelsLeaveBothDialogsOnTheScreen) {
     if (HasFatalFailure() || IsSkipped())
         return;
 
-    for (Widget shell : {top, Pop}) {
-        SCOPED_TRACE(XtName(shell));
-        EXPECT_TRUE(insideScreen(shell));
-        std::vector<Widget> buttons = buttonsOf(panelOf(shell));
-        ASSERT_FALSE(buttons.empty());
-        for (Widget button : buttons)
-            EXPECT_TRUE(insideScreen(button));
-    }
+    for (Widget shell : {top, Pop})
+        expectWindowOnScreen(shell);
     // Every row keeps its label left of its value, and its value on the screen.
     Widget mainRows = XtNameToWidget(panelOf(top), "OuterGroup.InsertGroup.VerticalGroup");
     Widget optionRows = XtNameToWidget(panelOf(Pop), "OuterGroup.InsertGroup.Border.VerticalGroup");
@@ -314,8 +292,7 @@ TEST_F(DialogLookTest, LongChoicesLabelsAndValuesLeaveEveryWindowOnTheScreen) {
         click(XmMessageBoxGetChild(childrenOf(shell).at(0), XmDIALOG_OK_BUTTON));
         ASSERT_TRUE(pumpUntil([&] { return !viewable(shell); }));
         if (panel == panelOf(Pop)) {
-            click(XtNameToWidget(panel, "Set"));
-            ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+            ASSERT_TRUE(setOptions());
         }
     }
 
@@ -338,8 +315,7 @@ TEST_F(DialogLookTest, LongChoicesLabelsAndValuesLeaveEveryWindowOnTheScreen) {
     settle();
     expectWindowOnScreen(shellOf(status));
     screenshot(shellOf(status), "status");
-    click(XmMessageBoxGetChild(status, XmDIALOG_OK_BUTTON));
-    EXPECT_TRUE(pumpUntil([] { return status_dialog == nullptr; }));
+    EXPECT_TRUE(closeStatus(status));
 }
 
 // Nothing of the text needs horizontal scrolling: a horizontal scroll bar, if there is one,
@@ -396,8 +372,7 @@ void DialogLookTest::confirmALongPlan() {
                 (i == 30 ? location : "/usr/local/kestal/bin") + "\n";
     }
     stand_in::plan = plan;
-    click(XtNameToWidget(panelOf(Pop), "Set"));
-    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    ASSERT_TRUE(setOptions());
     click(XtNameToWidget(panelOf(top), "Install"));
     ASSERT_TRUE(pumpUntil([] { return viewable(confirm_dialog); }));
     settle();

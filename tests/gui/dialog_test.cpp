@@ -133,18 +133,6 @@ protected:
         x = connection;
     }
 
-    // Clicks the middle of a widget or gadget.
-    void click(Widget w) {
-        settle();
-        Dimension width = 0, height = 0;
-        XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
-        Position rootX = 0, rootY = 0;
-        XtTranslateCoords(w, static_cast<Position>(width / 2), static_cast<Position>(height / 2),
-                          &rootX, &rootY);
-        dialogwin::clickAt(x, display, rootX, rootY);
-        settle();
-    }
-
     // The X server's time now: the timestamp of a zero-length append to a property of the
     // main window.
     static Time serverTime() {
@@ -205,18 +193,6 @@ protected:
         dialogwin::run(display, "xdotool windowmove --sync " + std::to_string(XtWindow(shell)) +
                                     " " + std::to_string(toX) + " " + std::to_string(toY));
         ASSERT_TRUE(pumpUntil([&] { return shell->core.x == toX && shell->core.y == toY; }));
-    }
-
-    // The options dialog's "Set"; whether the main window became usable.
-    bool setOptions() {
-        click(named(optionsPanel(), "Set"));
-        return pumpUntil([] { return XtIsSensitive(top); });
-    }
-
-    // OK of a finished status dialog; whether the dialog went.
-    bool closeStatus(Widget dialog) {
-        click(XmMessageBoxGetChild(dialog, XmDIALOG_OK_BUTTON));
-        return pumpUntil([] { return status_dialog == nullptr; });
     }
 
     static Widget named(Widget root, const char* path) {
