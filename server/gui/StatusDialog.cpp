@@ -116,9 +116,10 @@ void statusDialogClosed(Widget, XtPointer client, XtPointer) {
         status_ok_cb(nullptr, client, nullptr);
 }
 
-// The end of a run, seen in its status dialog: the outcome with its symbol, OK usable, the
-// watch cursor gone, and the main window sensitive again.
+// The end of a run: its outcome kept for the exit status and shown in its status dialog with
+// its symbol, OK usable, the watch cursor gone, and the main window sensitive again.
 void finishRun(Widget dialog, bool failed) {
+    lastRunFailed = failed;
     if (dialog) {
         std::string outcome =
             std::string(product_name) +
@@ -190,7 +191,6 @@ void continue_install_cb(Widget, XtPointer client, XtPointer) {
         dbFile << why.substr(1) << std::endl;
         append_status(why.c_str());
         gui_zev_goodbye();
-        lastRunFailed = true;
         finishRun(status_dialog, true);
         return;
     }
@@ -279,7 +279,6 @@ void* gui_doit_thread(void*) {
         append_status(message);
     doing_it = 0;
     gui_zev_goodbye();
-    lastRunFailed = failed;
     finishRun(status_dialog, failed);
     workerAlive = false;
     return nullptr;
