@@ -32,11 +32,12 @@ Widget status_dialog = nullptr;
 Widget status_text = nullptr;
 int doing_it = 0;
 Cursor busy_cursor = 0;
-const char* const product_name = "KAP Server";
 
 namespace {
 
 const char* const kDialogTitle = "KAP Install";
+// The product's name as the status dialog spells it ("Installing KAP Server...").
+const char* const kProductName = "KAP Server";
 const unsigned long kYieldPeriodMs = 2000;
 
 // Alive from the worker's creation to its end (the do step and the goodbye step after it).
@@ -122,7 +123,7 @@ void finishRun(Widget dialog, bool failed) {
     lastRunFailed = failed;
     if (dialog) {
         std::string outcome =
-            std::string(product_name) +
+            std::string(kProductName) +
             (failed ? " installation completed with errors." : " installation completed.");
         XmString message = XmStringCopy(string_setup(outcome.c_str()));
         XtVaSetValues(dialog, XmNmessageString, message, XmNdialogType,
@@ -202,7 +203,7 @@ void continue_install_cb(Widget, XtPointer client, XtPointer) {
 }
 
 void display_status_dialog() {
-    std::string installing = std::string("Installing ") + product_name + "...";
+    std::string installing = std::string("Installing ") + kProductName + "...";
     XmString message = XmStringCopy(string_setup(installing.c_str()));
     XmString title = localized(kDialogTitle);
     Arg args[2];

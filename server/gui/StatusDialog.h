@@ -25,9 +25,6 @@ extern Widget status_text;
 extern int doing_it;
 extern Cursor busy_cursor;
 
-/// The product's name as the dialogs spell it ("Installing KAP Server...").
-extern const char* const product_name;
-
 /// Shows the plan text in a new "Confirm" question dialog under parent: "Continue Install"
 /// starts the installation, Cancel (or the window manager's close) drops the plan. A plan
 /// that cannot be carried out (runnable false: the check failed and planned nothing) gets an
