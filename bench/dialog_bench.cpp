@@ -13,6 +13,7 @@
 #include "server/gui/DialogItems.h"
 #include "server/gui/ServerDialog.h"
 #include "server/gui/StatusDialog.h"
+#include "tests/server/ArgVector.h"
 
 #include <Xm/MessageB.h>
 
@@ -110,13 +111,10 @@ double installWithoutDialog(const std::string& target) {
         if (std::string(type) != "ZEVDB")
             words.push_back(std::string(type) + "=" + target + "/" + type);
     }
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
+    ArgVector argv(words);
     auto start = std::chrono::steady_clock::now();
     char* plan = nullptr;
-    gui_zev_install_check(static_cast<int>(words.size()), argv.data(), &plan);
+    gui_zev_install_check(argv.count(), argv.argv(), &plan);
     std::free(plan);
     const char* closing = nullptr;
     gui_zev_install_doit(&closing);
@@ -190,14 +188,11 @@ int main() {
                                      "-A",
                                      root + "/items",
                                      "ZEVDB=" + root + "/zevdb"};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int argc = static_cast<int>(args.size());
-    pick_off_X_args(&argc, argv.data());
+    ArgVector argv(args);
+    int argc = argv.count();
+    pick_off_X_args(&argc, argv.argv());
     int count = 0;
-    char** items = prepareServerInstall(argc, argv.data(), &count);
+    char** items = prepareServerInstall(argc, argv.argv(), &count);
     build_server_dialogs(count, items);
     set_status_callback(quiet);
 

@@ -12,6 +12,9 @@ int runExplanationCount = 0;
 const int kMarksPerLine = 50;
 const long kChunksPerMark = 31;
 const long kRemoteBytesPerMark = 524288;
+// The texts of a progress mark: one mark, and the mark that ends a row and starts the next.
+const char* const kProgressMark = ">";
+const char* const kProgressRowEnd = "(25Mb)\n >";
 
 // The end of a transfer: its total in the debug log, and "." on the status channel.
 void reportTotal(std::ostream& log, const StatusShow& show, const char* format, long total) {
@@ -26,9 +29,6 @@ void reportTotal(std::ostream& log, const StatusShow& show, const char* format, 
 const char* const kProgressExplanation =
     "each `>' represents 500 kbytes transfered.\n each '.' means that the current operation is "
     "still processing.\n ";
-
-const char* const kProgressMark = ">";
-const char* const kProgressRowEnd = "(25Mb)\n >";
 
 bool isProgressMark(const char* text) {
     return text &&

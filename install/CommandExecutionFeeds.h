@@ -20,11 +20,8 @@ using StatusShow = std::function<void(const char*)>;
 // The explanation shown once per run before the first progress mark.
 extern const char* const kProgressExplanation;
 
-// The texts of a progress mark: one mark, and the mark that ends a row of 50 and starts the
-// next. Polling dots may come between marks; they belong to the row.
-extern const char* const kProgressMark;
-extern const char* const kProgressRowEnd;
-// Whether text is one of the two.
+// Whether text is a progress mark: one mark (">"), or the mark that ends a row of 50 and
+// starts the next ("(25Mb)\n >"). Polling dots may come between marks; they belong to the row.
 bool isProgressMark(const char* text);
 
 // Progress marks of one transfer: ">" per mark, and every 51st mark "(25Mb)\n >", which closes

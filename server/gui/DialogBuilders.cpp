@@ -7,6 +7,7 @@
 #include <Xm/Form.h>
 #include <Xm/Frame.h>
 #include <Xm/Label.h>
+#include <Xm/Protocols.h>
 #include <Xm/PushB.h>
 #include <Xm/RowColumn.h>
 #include <Xm/Text.h>
@@ -202,18 +203,6 @@ const short kPlanMaxRows = 20;
 const int kPlanScreenMarginWidth = 160;
 const int kPlanScreenMarginHeight = 200;
 
-// The longest line of text, in characters.
-int longestLine(const char* text) {
-    int longest = 0;
-    for (const char* line = text; *line;) {
-        const char* end = std::strchr(line, '\n');
-        int length = static_cast<int>(end ? end - line : std::strlen(line));
-        longest = std::max(longest, length);
-        line = end ? end + 1 : line + length;
-    }
-    return longest;
-}
-
 // The number of rows text takes when its lines are wrapped at the given number of columns (a
 // last line without a line end counts).
 int wrappedRows(const char* text, int columns) {
@@ -233,7 +222,7 @@ Widget make_plan_text(Widget dialog, const char* text) {
     if (!text)
         text = "";
     short columns =
-        static_cast<short>(std::clamp<int>(longestLine(text), kPlanMinColumns, kPlanMaxColumns));
+        static_cast<short>(std::clamp<int>(longest_line(text), kPlanMinColumns, kPlanMaxColumns));
     short rows =
         static_cast<short>(std::clamp<int>(wrappedRows(text, columns), kPlanMinRows, kPlanMaxRows));
 
@@ -281,6 +270,12 @@ Widget make_plan_text(Widget dialog, const char* text) {
     }
     XtManageChild(plan);
     return plan;
+}
+
+void on_window_close(Widget shell, XtCallbackProc callback, XtPointer client) {
+    Atom deleteWindow =
+        XmInternAtom(XtDisplay(shell), const_cast<char*>("WM_DELETE_WINDOW"), False);
+    XmAddWMProtocolCallback(shell, deleteWindow, callback, client);
 }
 
 Widget make_layout_group(Widget parent, Widget left, int position) {

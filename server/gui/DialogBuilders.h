@@ -44,5 +44,7 @@ Widget make_border(Widget parent, Widget above, int offset, const char* title);
 /// dialog and its buttons on the screen. Longer lines are wrapped and the rest scrolls up and
 /// down, never sideways. Returns the text widget.
 Widget make_plan_text(Widget dialog, const char* text);
+/// Has the window manager's close of shell (WM_DELETE_WINDOW) call callback with client data.
+void on_window_close(Widget shell, XtCallbackProc callback, XtPointer client);
 /// An unmanaged vertical "LayoutGroup" row column.
 Widget make_layout_group(Widget parent, Widget left, int position);

@@ -101,19 +101,11 @@ void do_install() {
 
     char* text = nullptr;
     gui_zev_install_check(count, vector, &text);
-    wipe_password_arguments(count, vector);
+    overwritePasswordArguments(count, vector, 0);
     bool runnable = !gui_zev_check_failed();
     write_status_file(status_file_name, text);
     display_confirm_dialog(top, text, runnable);
     std::free(text); // the confirmation holds its own copy
-}
-
-void wipe_password_arguments(int count, char** vector) {
-    for (int i = 0; i < count; ++i) {
-        char* equals = carriesPassword(vector[i]) ? std::strchr(vector[i], '=') : nullptr;
-        if (equals)
-            explicit_bzero(equals + 1, std::strlen(equals + 1));
-    }
 }
 
 void wipe_hidden_entries() {

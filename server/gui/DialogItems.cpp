@@ -4,6 +4,7 @@
 #include "install/DebugLog.h"
 #include "platform/Memory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -215,21 +216,23 @@ std::string fitted_choice(const char* choice) {
     return text.substr(0, head) + ellipsis + text.substr(text.size() - tail);
 }
 
+int longest_line(const char* text) {
+    int longest = 0;
+    for (const char* line = text; *line;) {
+        const char* end = std::strchr(line, '\n');
+        int length = static_cast<int>(end ? end - line : std::strlen(line));
+        longest = std::max(longest, length);
+        line = end ? end + 1 : line + length;
+    }
+    return longest;
+}
+
 void measure_labels(int count, const FieldEntry* entries) {
     for (int i = 0; i < count; ++i) {
         if (entries[i].kind != FIELD_TEXT)
             continue;
         const auto* entry = static_cast<const EntryField*>(entries[i].detail);
-        std::string shown = fitted_label(entry->label);
-        for (std::size_t start = 0; start <= shown.size();) {
-            std::size_t end = shown.find('\n', start);
-            if (end == std::string::npos)
-                end = shown.size();
-            int width = static_cast<int>(end - start);
-            if (width > label_width)
-                label_width = width;
-            start = end + 1;
-        }
+        label_width = std::max(label_width, longest_line(fitted_label(entry->label).c_str()));
     }
 }
 

@@ -109,6 +109,8 @@ std::string fitted_label(const char* label);
 /// longer one keeps its start and its end with "..." between them, choice_chars characters
 /// in all, so that choices that differ only at their ends stay apart. Null reads as "".
 std::string fitted_choice(const char* choice);
+/// The length of the longest line of text, in characters.
+int longest_line(const char* text);
 /// Raises label_width to the longest line of the fitted text-entry labels among the entries.
 void measure_labels(int count, const FieldEntry* entries);
 /// The left position of every value column, on a fraction base of 100: trunc(label_width x
@@ -126,9 +128,6 @@ char** build_install_vector(int* count);
 /// status file, then the confirmation. The main window stays insensitive until it is answered.
 /// The attempt's copies of the passwords are wiped as soon as the check step has them.
 void do_install();
-/// Overwrites with zeros the value of every password assignment ("IP=...") among
-/// vector[0] .. vector[count - 1]; the names stay.
-void wipe_password_arguments(int count, char** vector);
 /// Empties every hidden entry, which wipes what was typed there.
 void wipe_hidden_entries();
 

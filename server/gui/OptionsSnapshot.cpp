@@ -6,11 +6,12 @@
 // fields' texts; the copy of a hidden entry's text is a secret and is wiped before it goes.
 #include "server/gui/DialogItems.h"
 
+#include "install/CommandStarterMask.h"
+
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 #include <Xm/Xm.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,13 +34,6 @@ std::string textOf(Widget w) {
     if (value && XmIsTextField(w))
         XtFree(value);
     return text;
-}
-
-void wipe(std::string& text) {
-    if (!text.empty())
-        explicit_bzero(&text[0], text.size());
-    text.clear();
-    text.shrink_to_fit();
 }
 
 } // namespace
@@ -95,6 +89,6 @@ void restore_options() {
 
 void forget_options() {
     for (std::string& text : snapshot.texts)
-        wipe(text);
+        wipeText(text);
     snapshot = Snapshot();
 }

@@ -15,7 +15,6 @@
 #include <Xm/Frame.h>
 #include <Xm/Label.h>
 #include <Xm/MessageB.h>
-#include <Xm/Protocols.h>
 #include <Xm/RowColumn.h>
 #include <Xm/Separator.h>
 
@@ -248,9 +247,7 @@ void build_server_dialogs(int argc, char** argv) {
     Pop = XtVaCreatePopupShell("foo", transientShellWidgetClass, top, XmNdeleteResponse,
                                XmDO_NOTHING, nullptr);
     XtAddCallback(Pop, XtNpopdownCallback, options_popdown_cb, nullptr);
-    XmAddWMProtocolCallback(
-        Pop, XmInternAtom(XtDisplay(Pop), const_cast<char*>("WM_DELETE_WINDOW"), False),
-        options_cancel_cb, nullptr);
+    on_window_close(Pop, options_cancel_cb, nullptr);
     DialogFrame options = makeDialogFrame(Pop, options_window_title);
     Widget optionsHeader = top_stuff(options.insert, options_title);
     Widget border =
@@ -277,9 +274,7 @@ void build_server_dialogs(int argc, char** argv) {
     XtManageChild(main.panel);
     XtManageChild(options.panel);
 
-    XmAddWMProtocolCallback(
-        top, XmInternAtom(XtDisplay(top), const_cast<char*>("WM_DELETE_WINDOW"), False),
-        main_window_close_cb, nullptr);
+    on_window_close(top, main_window_close_cb, nullptr);
 
     XtRealizeWidget(top);
     XtPopup(Pop, XtGrabNone);

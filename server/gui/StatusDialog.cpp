@@ -20,7 +20,6 @@
 
 #include <X11/cursorfont.h>
 #include <Xm/MessageB.h>
-#include <Xm/Protocols.h>
 #include <Xm/Text.h>
 #include <Xm/Xm.h>
 
@@ -33,11 +32,12 @@ Widget status_dialog = nullptr;
 Widget status_text = nullptr;
 int doing_it = 0;
 Cursor busy_cursor = 0;
-const char* const product_name = "KAP Server";
 
 namespace {
 
 const char* const kDialogTitle = "KAP Install";
+// The product's name as the status dialog spells it ("Installing KAP Server...").
+const char* const kProductName = "KAP Server";
 const unsigned long kYieldPeriodMs = 2000;
 
 // Alive from the worker's creation to its end (the do step and the goodbye step after it).
@@ -92,10 +92,6 @@ void insertAtEnd(const char* text) {
     XmTextInsert(status_text, XmTextGetLastPosition(status_text), const_cast<char*>(text));
 }
 
-Atom deleteWindowAtom(Widget shell) {
-    return XmInternAtom(XtDisplay(shell), const_cast<char*>("WM_DELETE_WINDOW"), False);
-}
-
 // A status dialog is going away (OK, or the window manager): forget what refers to it.
 void forgetStatusDialog(Widget dialog, XtPointer, XtPointer) {
     if (status_text && isInside(status_text, dialog))
@@ -121,12 +117,13 @@ void statusDialogClosed(Widget, XtPointer client, XtPointer) {
         status_ok_cb(nullptr, client, nullptr);
 }
 
-// The end of a run, seen in its status dialog: the outcome with its symbol, OK usable, the
-// watch cursor gone, and the main window sensitive again.
+// The end of a run: its outcome kept for the exit status and shown in its status dialog with
+// its symbol, OK usable, the watch cursor gone, and the main window sensitive again.
 void finishRun(Widget dialog, bool failed) {
+    lastRunFailed = failed;
     if (dialog) {
         std::string outcome =
-            std::string(product_name) +
+            std::string(kProductName) +
             (failed ? " installation completed with errors." : " installation completed.");
         XmString message = XmStringCopy(string_setup(outcome.c_str()));
         XtVaSetValues(dialog, XmNmessageString, message, XmNdialogType,
@@ -165,8 +162,7 @@ void display_confirm_dialog(Widget parent, const char* text, bool runnable) {
     XtAddCallback(confirm_dialog, XmNokCallback, continue_install_cb, confirmation);
     XtAddCallback(confirm_dialog, XmNcancelCallback, cancel_install_cb, confirmation);
     XtAddCallback(confirm_dialog, XmNdestroyCallback, forgetConfirmation, confirmation);
-    Widget shell = XtParent(confirm_dialog);
-    XmAddWMProtocolCallback(shell, deleteWindowAtom(shell), confirmationClosed, confirmation);
+    on_window_close(XtParent(confirm_dialog), confirmationClosed, confirmation);
     XtDestroyWidget(XmMessageBoxGetChild(confirm_dialog, XmDIALOG_HELP_BUTTON));
     if (!runnable) {
         XtSetSensitive(XmMessageBoxGetChild(confirm_dialog, XmDIALOG_OK_BUTTON), False);
@@ -196,7 +192,6 @@ void continue_install_cb(Widget, XtPointer client, XtPointer) {
         dbFile << why.substr(1) << std::endl;
         append_status(why.c_str());
         gui_zev_goodbye();
-        lastRunFailed = true;
         finishRun(status_dialog, true);
         return;
     }
@@ -208,7 +203,7 @@ void continue_install_cb(Widget, XtPointer client, XtPointer) {
 }
 
 void display_status_dialog() {
-    std::string installing = std::string("Installing ") + product_name + "...";
+    std::string installing = std::string("Installing ") + kProductName + "...";
     XmString message = XmStringCopy(string_setup(installing.c_str()));
     XmString title = localized(kDialogTitle);
     Arg args[2];
@@ -220,7 +215,7 @@ void display_status_dialog() {
     XtAddCallback(status_dialog, XmNdestroyCallback, forgetStatusDialog, nullptr);
     Widget shell = XtParent(status_dialog);
     XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, nullptr);
-    XmAddWMProtocolCallback(shell, deleteWindowAtom(shell), statusDialogClosed, status_dialog);
+    on_window_close(shell, statusDialogClosed, status_dialog);
 
     Arg textArgs[6];
     Cardinal n = 0;
@@ -285,7 +280,6 @@ void* gui_doit_thread(void*) {
         append_status(message);
     doing_it = 0;
     gui_zev_goodbye();
-    lastRunFailed = failed;
     finishRun(status_dialog, failed);
     workerAlive = false;
     return nullptr;

@@ -25,14 +25,11 @@ extern Widget status_text;
 extern int doing_it;
 extern Cursor busy_cursor;
 
-/// The product's name as the dialogs spell it ("Installing KAP Server...").
-extern const char* const product_name;
-
 /// Shows the plan text in a new "Confirm" question dialog under parent: "Continue Install"
 /// starts the installation, Cancel (or the window manager's close) drops the plan. A plan
 /// that cannot be carried out (runnable false: the check failed and planned nothing) gets an
 /// insensitive "Continue Install" and Cancel as its default button.
-void display_confirm_dialog(Widget parent, const char* text, bool runnable = true);
+void display_confirm_dialog(Widget parent, const char* text, bool runnable);
 void continue_install_cb(Widget, XtPointer, XtPointer); // the status dialog and the worker
 void cancel_install_cb(Widget, XtPointer, XtPointer);   // goodbye step, main window sensitive
 /// Builds and shows a new "Status" dialog with its transcript and installs append_status as

@@ -137,16 +137,24 @@ public:
     }
 
 private:
+    // The parent of w and the root window in *parent and *root; false when w is gone.
+    static bool parentOf(Display* d, Window w, Window* parent, Window* root) {
+        Window* kids = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d, w, root, parent, &kids, &count))
+            return false;
+        if (kids)
+            XFree(kids);
+        return true;
+    }
+
     // The ancestor of w that is a child of the root window (w itself when it is one); 0 when w
     // is gone.
     static Window topAncestor(Display* d, Window w) {
         for (;;) {
-            Window root = 0, parent = 0, *kids = nullptr;
-            unsigned count = 0;
-            if (!XQueryTree(d, w, &root, &parent, &kids, &count))
+            Window root = 0, parent = 0;
+            if (!parentOf(d, w, &parent, &root))
                 return 0;
-            if (kids)
-                XFree(kids);
             if (parent == root || parent == 0)
                 return w;
             w = parent;
@@ -158,13 +166,9 @@ private:
         Window holder = client;
         for (Window up = client; up && up != frame;) {
             holder = up;
-            Window root = 0, parent = 0, *kids = nullptr;
-            unsigned count = 0;
-            if (!XQueryTree(d, up, &root, &parent, &kids, &count))
+            Window root = 0;
+            if (!parentOf(d, holder, &up, &root))
                 return 0;
-            if (kids)
-                XFree(kids);
-            up = parent;
         }
         XWindowAttributes clientAt{};
         XGetWindowAttributes(d, holder, &clientAt);

@@ -6,7 +6,7 @@
 // returns the plan a test sets and records what it was handed.
 #include "XvfbDisplay.h" // first: GoogleTest ahead of the X headers
 #include "gui/DialogWindows.h"
-#include "gui/ToolkitPump.h"
+#include "gui/InProcessDialog.h"
 
 #include "install/Status.h"
 #include "server/ServerInstall.h"
@@ -91,25 +91,11 @@ const std::vector<std::string> kLongChoiceItems = {
     "-Sopt:" + kLongLabel + ":1:1",
 };
 
-bool viewable(Widget w) {
-    XWindowAttributes a{};
-    return w && XtIsRealized(w) &&
-           XGetWindowAttributes(XtDisplayOfObject(w), XtWindowOfObject(w), &a) &&
-           a.map_state == IsViewable;
-}
-
-std::vector<Widget> childrenOf(Widget w) {
-    WidgetList list = nullptr;
-    Cardinal count = 0;
-    XtVaGetValues(w, XmNchildren, &list, XmNnumChildren, &count, nullptr);
-    return std::vector<Widget>(list, list + count);
-}
-
-Widget shellOf(Widget w) {
-    while (w && !XtIsShell(w))
-        w = XtParent(w);
-    return w;
-}
+using inprocess::childNamed;
+using inprocess::childrenOf;
+using inprocess::labelOf;
+using inprocess::shellOf;
+using inprocess::viewable;
 
 // A widget's or gadget's place on the screen, borders included.
 struct ScreenRect {
@@ -167,28 +153,6 @@ void expectWindowOnScreen(Widget shell) {
         EXPECT_TRUE(insideScreen(button));
 }
 
-std::string labelText(Widget w) {
-    XmString string = nullptr;
-    XtVaGetValues(w, XmNlabelString, &string, nullptr);
-    char* text = string
-                     ? static_cast<char*>(XmStringUnparse(string, nullptr, XmCHARSET_TEXT,
-                                                          XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL))
-                     : nullptr;
-    std::string out = text ? text : "";
-    XtFree(text);
-    XmStringFree(string);
-    return out;
-}
-
-// The direct child of parent with that name (names such as "Help..." hold the path separator).
-Widget childNamed(Widget parent, const char* name) {
-    for (Widget w : childrenOf(parent)) {
-        if (std::strcmp(XtName(w), name) == 0)
-            return w;
-    }
-    return nullptr;
-}
-
 std::string windowTitle(Widget shell) {
     char* name = nullptr;
     std::string title;
@@ -211,78 +175,14 @@ int darkPixels(const xvfb::Pixels& p) {
 }
 
 // Both dialogs built in this process from the given item arguments.
-class DialogLookTest : public ::testing::Test {
+class DialogLookTest : public inprocess::InProcessDialogTest {
 protected:
     // toolkitArgs: command-line options for the toolkit, such as "-fn" and a font.
     void build(const std::vector<std::string>& items,
-               std::vector<std::string> toolkitArgs = std::vector<std::string>()) {
-        SVRINST_REQUIRE_X(true);
-        display = xvfb::XvfbDisplay::shared().name();
-        setenv("DISPLAY", display.c_str(), 1);
-        static bool runtime = (initialiseRuntime(), true); // threads, 64 KiB stacks
-        (void)runtime;
-
+               const std::vector<std::string>& toolkitArgs = {}) {
         stand_in::vector.clear();
         stand_in::doStepLines.clear();
-        general = {0, nullptr};
-        locations = {0, nullptr};
-        start_options = {0, nullptr};
-        label_width = 29;
-        kill_server_dialog = 0;
-        status_text = status_dialog = confirm_dialog = nullptr;
-
-        char pattern[] = "/tmp/dialog-look-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-
-        toolkitArgs.insert(toolkitArgs.begin(), "svrinst_gui");
-        std::vector<char*> argv;
-        for (std::string& a : toolkitArgs)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int argc = static_cast<int>(toolkitArgs.size());
-        pick_off_X_args(&argc, argv.data());
-        ASSERT_NE(top, nullptr);
-
-        itemStrings = {"svrinst_gui"};
-        itemStrings.insert(itemStrings.end(), items.begin(), items.end());
-        itemStrings.push_back("-f");
-        itemStrings.push_back(dir + "/status");
-        for (std::string& item : itemStrings)
-            itemArgv.push_back(item.data());
-        itemArgv.push_back(nullptr);
-        build_server_dialogs(static_cast<int>(itemStrings.size()), itemArgv.data());
-        ASSERT_TRUE(pumpUntil([] { return viewable(Pop) && viewable(top); }));
-        connection = XtDisplay(top);
-        settle();
-    }
-
-    void TearDown() override {
-        if (!top)
-            return;
-        pumpUntil([] { return !installation_running(); });
-        set_status_callback(default_status_callback);
-        status_text = status_dialog = confirm_dialog = nullptr;
-        XtDestroyWidget(top);
-        settle();
-        top = nullptr;
-        Pop = nullptr;
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
-
-    // Runs the toolkit as its main loop would until done() holds.
-    static bool pumpUntil(const std::function<bool()>& done, int seconds = 120) {
-        return toolkitpump::until(app_context, done, seconds);
-    }
-
-    static void settle() { toolkitpump::settle(app_context, connection); }
-
-    // Clicks the middle of a widget or gadget with real input.
-    void click(Widget w) {
-        settle();
-        ScreenRect r = onScreen(w);
-        dialogwin::clickAt(connection, display, r.x + r.width / 2, r.y + r.height / 2);
-        settle();
+        buildDialogs(items, toolkitArgs);
     }
 
     // Raises a top-level window (without a window manager all sit at 0,0) and saves its
@@ -296,22 +196,8 @@ protected:
     }
 
     static Widget panelOf(Widget shell) { return XtNameToWidget(shell, "ButtonHolder"); }
-    static std::vector<Widget> buttonsOf(Widget panel) {
-        std::vector<Widget> buttons;
-        for (Widget child : childrenOf(panel)) {
-            if (XtIsManaged(child) && XmIsPushButton(child))
-                buttons.push_back(child);
-        }
-        return buttons;
-    }
 
     void confirmALongPlan();
-
-    static inline Display* connection = nullptr;
-    std::string display;
-    std::string dir;
-    std::vector<std::string> itemStrings;
-    std::vector<char*> itemArgv;
 };
 
 // Each field row of a group: its label and its value widget (the text field, the hidden
@@ -337,17 +223,11 @@ std::vector<Row> rowsOf(Widget group) {
 
 TEST_F(DialogLookTest, LongLabelsLeaveBothDialogsOnTheScreen) {
     build(kLongLabelItems);
-    if (HasFatalFailure())
+    if (HasFatalFailure() || IsSkipped())
         return;
 
-    for (Widget shell : {top, Pop}) {
-        SCOPED_TRACE(XtName(shell));
-        EXPECT_TRUE(insideScreen(shell));
-        std::vector<Widget> buttons = buttonsOf(panelOf(shell));
-        ASSERT_FALSE(buttons.empty());
-        for (Widget button : buttons)
-            EXPECT_TRUE(insideScreen(button));
-    }
+    for (Widget shell : {top, Pop})
+        expectWindowOnScreen(shell);
     // Every row keeps its label left of its value, and its value on the screen.
     Widget mainRows = XtNameToWidget(panelOf(top), "OuterGroup.InsertGroup.VerticalGroup");
     Widget optionRows = XtNameToWidget(panelOf(Pop), "OuterGroup.InsertGroup.Border.VerticalGroup");
@@ -370,7 +250,7 @@ TEST_F(DialogLookTest, LongLabelsLeaveBothDialogsOnTheScreen) {
 // the middle, so choices that differ only at their ends stay apart; Install sends the whole choice.
 TEST_F(DialogLookTest, LongChoicesLabelsAndValuesLeaveEveryWindowOnTheScreen) {
     build(kLongChoiceItems);
-    if (HasFatalFailure())
+    if (HasFatalFailure() || IsSkipped())
         return;
     ChoiceField* kind = static_cast<ChoiceField*>(general.entries[2].detail);
     ChoiceField* database = static_cast<ChoiceField*>(locations.entries[1].detail);
@@ -382,11 +262,11 @@ TEST_F(DialogLookTest, LongChoicesLabelsAndValuesLeaveEveryWindowOnTheScreen) {
         Widget shown = XmOptionButtonGadget(choice->option_menu);
         EXPECT_TRUE(insideScreen(choice->option_menu));
         EXPECT_TRUE(insideScreen(shown));
-        EXPECT_EQ(labelText(shown), labelText(choice->buttons[choice->current_index]));
+        EXPECT_EQ(labelOf(shown), labelOf(choice->buttons[choice->current_index]));
         std::vector<std::string> labels;
         for (int i = 0; i < choice->choice_count; ++i) {
             EXPECT_STREQ(XtName(choice->buttons[i]), choice->choices[i]);
-            labels.push_back(labelText(choice->buttons[i]));
+            labels.push_back(labelOf(choice->buttons[i]));
         }
         EXPECT_NE(labels[0], labels[1]);
         for (const std::string& label : labels) {
@@ -412,8 +292,7 @@ TEST_F(DialogLookTest, LongChoicesLabelsAndValuesLeaveEveryWindowOnTheScreen) {
         click(XmMessageBoxGetChild(childrenOf(shell).at(0), XmDIALOG_OK_BUTTON));
         ASSERT_TRUE(pumpUntil([&] { return !viewable(shell); }));
         if (panel == panelOf(Pop)) {
-            click(XtNameToWidget(panel, "Set"));
-            ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+            ASSERT_TRUE(setOptions());
         }
     }
 
@@ -436,8 +315,7 @@ TEST_F(DialogLookTest, LongChoicesLabelsAndValuesLeaveEveryWindowOnTheScreen) {
     settle();
     expectWindowOnScreen(shellOf(status));
     screenshot(shellOf(status), "status");
-    click(XmMessageBoxGetChild(status, XmDIALOG_OK_BUTTON));
-    EXPECT_TRUE(pumpUntil([] { return status_dialog == nullptr; }));
+    EXPECT_TRUE(closeStatus(status));
 }
 
 // Nothing of the text needs horizontal scrolling: a horizontal scroll bar, if there is one,
@@ -494,8 +372,7 @@ void DialogLookTest::confirmALongPlan() {
                 (i == 30 ? location : "/usr/local/kestal/bin") + "\n";
     }
     stand_in::plan = plan;
-    click(XtNameToWidget(panelOf(Pop), "Set"));
-    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    ASSERT_TRUE(setOptions());
     click(XtNameToWidget(panelOf(top), "Install"));
     ASSERT_TRUE(pumpUntil([] { return viewable(confirm_dialog); }));
     settle();
@@ -527,7 +404,7 @@ void DialogLookTest::confirmALongPlan() {
 
 TEST_F(DialogLookTest, ALongPlanScrollsInsideAConfirmationThatFitsTheScreen) {
     build(kItems);
-    if (HasFatalFailure())
+    if (HasFatalFailure() || IsSkipped())
         return;
     confirmALongPlan();
 }
@@ -536,14 +413,14 @@ TEST_F(DialogLookTest, ALongPlanScrollsInsideAConfirmationThatFitsTheScreen) {
 // gives up columns (and rows) until it does.
 TEST_F(DialogLookTest, WithALargeFontThePlansAreaShrinksToTheScreen) {
     build(kItems, {"-fn", "lucidasanstypewriter-24"});
-    if (HasFatalFailure())
+    if (HasFatalFailure() || IsSkipped())
         return;
     confirmALongPlan();
 }
 
 TEST_F(DialogLookTest, AnIndependentToggleShowsACheckMarkWhenSet) {
     build(kItems);
-    if (HasFatalFailure())
+    if (HasFatalFailure() || IsSkipped())
         return;
     Widget toggle = start_options.options[0].toggle;
     unsigned char indicatorOn = 0, indicatorType = 0;
@@ -575,7 +452,7 @@ TEST_F(DialogLookTest, AnIndependentToggleShowsACheckMarkWhenSet) {
 
 TEST_F(DialogLookTest, AChoiceLinesUpWithTheTextFieldsAboveIt) {
     build(kItems);
-    if (HasFatalFailure())
+    if (HasFatalFailure() || IsSkipped())
         return;
     ChoiceField* database = static_cast<ChoiceField*>(locations.entries[2].detail);
     Widget binaries = static_cast<EntryField*>(locations.entries[0].detail)->widget;
@@ -594,7 +471,7 @@ TEST_F(DialogLookTest, AChoiceLinesUpWithTheTextFieldsAboveIt) {
 
 TEST_F(DialogLookTest, EachTopLevelWindowHasItsOwnTitle) {
     build(kItems);
-    if (HasFatalFailure())
+    if (HasFatalFailure() || IsSkipped())
         return;
     EXPECT_EQ(windowTitle(top), "Install Kestal Server");
     EXPECT_EQ(windowTitle(Pop), "Install Kestal Server: Options");

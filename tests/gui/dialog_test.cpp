@@ -4,7 +4,7 @@
 #include "MemoryScan.h"
 #include "XvfbDisplay.h" // first: GoogleTest ahead of the X headers
 #include "gui/DialogWindows.h"
-#include "gui/ToolkitPump.h"
+#include "gui/InProcessDialog.h"
 #include "gui/TwmWindowManager.h"
 
 #include "install/Status.h"
@@ -103,32 +103,6 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
-// The text of a compound string, its separators as line breaks.
-std::string textOf(XmString string) {
-    XmString separator = XmStringSeparatorCreate();
-    Arg args[4];
-    XtSetArg(args[0], XmNincludeStatus, XmINSERT);
-    XtSetArg(args[1], XmNpattern, "\n");
-    XtSetArg(args[2], XmNpatternType, XmCHARSET_TEXT);
-    XtSetArg(args[3], XmNsubstitute, separator);
-    XmParseMapping lineBreak = XmParseMappingCreate(args, 4);
-    XmStringFree(separator);
-    char* text = static_cast<char*>(XmStringUnparse(string, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT,
-                                                    &lineBreak, 1, XmOUTPUT_ALL));
-    XmParseMappingFree(lineBreak);
-    std::string out = text ? text : "";
-    XtFree(text);
-    return out;
-}
-
-std::string labelOf(Widget w, const char* resource = XmNlabelString) {
-    XmString string = nullptr;
-    XtVaGetValues(w, resource, &string, nullptr);
-    std::string text = textOf(string);
-    XmStringFree(string);
-    return text;
-}
-
 std::string valueOf(Widget w) {
     char* value = nullptr;
     XtVaGetValues(w, XmNvalue, &value, nullptr);
@@ -138,102 +112,25 @@ std::string valueOf(Widget w) {
     return text;
 }
 
-bool viewable(Widget w) {
-    XWindowAttributes a{};
-    return w && XtIsRealized(w) && XGetWindowAttributes(XtDisplay(w), XtWindow(w), &a) &&
-           a.map_state == IsViewable;
-}
-
-std::vector<Widget> childrenOf(Widget w) {
-    WidgetList list = nullptr;
-    Cardinal count = 0;
-    XtVaGetValues(w, XmNchildren, &list, XmNnumChildren, &count, nullptr);
-    return std::vector<Widget>(list, list + count);
-}
+using inprocess::childNamed;
+using inprocess::childrenOf;
+using inprocess::labelOf;
+using inprocess::shellOf;
+using inprocess::viewable;
 
 // The dialog, built from kItems in this process. Each test starts from empty tables and a new
 // application context.
-class DialogTest : public ::testing::Test {
+class DialogTest : public inprocess::InProcessDialogTest {
 protected:
     void SetUp() override {
-        SVRINST_REQUIRE_X(true);
-        display = xvfb::XvfbDisplay::shared().name();
-        setenv("DISPLAY", display.c_str(), 1);
-        static bool runtime = (initialiseRuntime(), true); // threads, 64 KiB stacks
-        (void)runtime;
-
-        general = {0, nullptr};
-        locations = {0, nullptr};
-        start_options = {0, nullptr};
-        label_width = 29;
-        kill_server_dialog = 0;
-        status_text = status_dialog = confirm_dialog = nullptr;
         stand_in::checks.clear();
         stand_in::doits = stand_in::goodbyes = stand_in::statusLines = 0;
         stand_in::holdDoStep = false;
         stand_in::doStepLines.clear();
         stand_in::doStepFails = stand_in::checkFails = false;
         stand_in::keepPasswords = true;
-
-        char pattern[] = "/tmp/dialog-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        statusFile = dir + "/status";
-
-        std::vector<std::string> args = {"svrinst_gui"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int argc = 1;
-        pick_off_X_args(&argc, argv.data());
-        ASSERT_NE(top, nullptr);
-
-        std::vector<std::string> items = {"svrinst_gui"};
-        items.insert(items.end(), kItems.begin(), kItems.end());
-        items.push_back("-f");
-        items.push_back(statusFile);
-        itemStrings = items;
-        for (std::string& item : itemStrings)
-            itemArgv.push_back(item.data());
-        itemArgv.push_back(nullptr);
-        build_server_dialogs(static_cast<int>(itemStrings.size()), itemArgv.data());
-        ASSERT_TRUE(pumpUntil([] { return viewable(Pop) && viewable(top); }));
-        x = connection = XtDisplay(top);
-    }
-
-    void TearDown() override {
-        if (!top)
-            return;
-        pumpUntil([] { return !installation_running(); });
-        set_status_callback(default_status_callback);
-        status_text = status_dialog = confirm_dialog = nullptr;
-        // The context stays (the toolkit keeps it reachable); the windows go.
-        XtDestroyWidget(top);
-        settle();
-        top = nullptr;
-        Pop = nullptr;
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
-
-    // Runs the toolkit as its main loop would (work procedures included) until done() holds.
-    static bool pumpUntil(const std::function<bool()>& done, int seconds = 120) {
-        return toolkitpump::until(app_context, done, seconds);
-    }
-
-    // Everything the server has sent so far is processed.
-    static void settle() { toolkitpump::settle(app_context, connection); }
-
-    // Clicks the middle of a widget or gadget.
-    void click(Widget w) {
-        settle();
-        Dimension width = 0, height = 0;
-        XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
-        Position rootX = 0, rootY = 0;
-        XtTranslateCoords(w, static_cast<Position>(width / 2), static_cast<Position>(height / 2),
-                          &rootX, &rootY);
-        dialogwin::clickAt(x, display, rootX, rootY);
-        settle();
+        buildDialogs(kItems);
+        x = connection;
     }
 
     // The X server's time now: the timestamp of a zero-length append to a property of the
@@ -276,10 +173,7 @@ protected:
     }
 
     void focus(Widget w) {
-        Widget shell = w;
-        while (!XtIsShell(shell))
-            shell = XtParent(shell);
-        dialogwin::focus(display, XtWindow(shell));
+        dialogwin::focus(display, XtWindow(shellOf(w)));
         settle();
     }
 
@@ -294,9 +188,7 @@ protected:
     // Moves a dialog's window off the main window, as an administrator would with a window
     // manager (without one every window sits at 0,0 and covers the main window's buttons).
     void moveAway(Widget dialog, int toX = 600, int toY = 400) {
-        Widget shell = dialog;
-        while (!XtIsShell(shell))
-            shell = XtParent(shell);
+        Widget shell = shellOf(dialog);
         ASSERT_TRUE(pumpUntil([&] { return viewable(shell); }));
         dialogwin::run(display, "xdotool windowmove --sync " + std::to_string(XtWindow(shell)) +
                                     " " + std::to_string(toX) + " " + std::to_string(toY));
@@ -310,12 +202,9 @@ protected:
     }
     // A direct child by its name (names such as "Help..." hold the path separator).
     static Widget child(Widget parent, const char* name) {
-        for (Widget w : childrenOf(parent)) {
-            if (std::strcmp(XtName(w), name) == 0)
-                return w;
-        }
-        ADD_FAILURE() << "no child " << name;
-        return nullptr;
+        Widget w = childNamed(parent, name);
+        EXPECT_NE(w, nullptr) << "no child " << name;
+        return w;
     }
     static Widget optionsButton() {
         return child(named(mainPanel(), "OuterGroup.InsertGroup"), "Install Options...");
@@ -355,12 +244,7 @@ protected:
         return stand_in::checks.empty() ? std::vector<std::string>() : stand_in::checks.back();
     }
 
-    static inline Display* connection = nullptr;
-    std::string display;
     Display* x = nullptr;
-    std::string dir, statusFile;
-    std::vector<std::string> itemStrings;
-    std::vector<char*> itemArgv;
 };
 
 TEST_F(DialogTest, TheTwoWindowsAsBuilt) {
@@ -465,8 +349,7 @@ TEST_F(DialogTest, OptionsDialogClosesBySetCancelOrTheWindowManager) {
 }
 
 TEST_F(DialogTest, HelpDialogsShowTheirTexts) {
-    click(named(optionsPanel(), "Set"));
-    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    ASSERT_TRUE(setOptions());
     Widget help = child(mainPanel(), "Help...");
     click(help);
     ASSERT_TRUE(pumpUntil([&] { return help->core.num_popups == 1; }));
@@ -511,8 +394,7 @@ TEST_F(DialogTest, ChangedFieldsGoToTheCheckAndResetRestoresThem) {
     ASSERT_TRUE(pumpUntil([&] { return database->current_index == 1; }));
     click(start_options.options[0].toggle);
     ASSERT_TRUE(pumpUntil([] { return start_options.options[0].current_state == 0; }));
-    click(named(optionsPanel(), "Set"));
-    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    ASSERT_TRUE(setOptions());
     type(field(general, 1), "pw");
 
     // The vector: the title, general, locations, toggles, in argument order, then a null.
@@ -540,8 +422,7 @@ TEST_F(DialogTest, ChangedFieldsGoToTheCheckAndResetRestoresThem) {
 }
 
 TEST_F(DialogTest, ConfirmationCancelledByButtonOrWindowManager) {
-    click(named(optionsPanel(), "Set"));
-    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    ASSERT_TRUE(setOptions());
     struct Way {
         const char* name;
         std::function<void(Widget)> cancel;
@@ -577,8 +458,7 @@ TEST_F(DialogTest, ConfirmationCancelledByButtonOrWindowManager) {
 }
 
 TEST_F(DialogTest, ContinueRunsTheWorkerWithALiveTranscript) {
-    click(named(optionsPanel(), "Set"));
-    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    ASSERT_TRUE(setOptions());
     stand_in::holdDoStep = true;
     stand_in::statusLines = 3;
     Widget confirmation = installAndConfirm();
@@ -630,8 +510,7 @@ TEST_F(DialogTest, ContinueRunsTheWorkerWithALiveTranscript) {
 
 // The worker runs the transcript on the 64 KiB stack start-up gives every thread.
 TEST_F(DialogTest, TranscriptOfThousandsOfLinesOnTheWorkersStack) {
-    click(named(optionsPanel(), "Set"));
-    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    ASSERT_TRUE(setOptions());
     stand_in::statusLines = 3000;
     click(XmMessageBoxGetChild(installAndConfirm(), XmDIALOG_OK_BUTTON));
     ASSERT_TRUE(pumpUntil([] { return stand_in::doits == 1 && !installation_running(); }, 600));
@@ -645,8 +524,7 @@ TEST_F(DialogTest, TranscriptOfThousandsOfLinesOnTheWorkersStack) {
 // waiting, its worker running), for the main window and the status dialog alike; once the run
 // has ended, closing the status dialog is its OK.
 TEST_F(DialogTest, WindowManagerClosesWaitForTheRunToEnd) {
-    click(named(optionsPanel(), "Set"));
-    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    ASSERT_TRUE(setOptions());
     Widget confirmation = installAndConfirm();
     dialogwin::closeByWindowManager(x, XtWindow(top));
     settle();
@@ -775,8 +653,7 @@ TEST_F(DialogTest, ClosedFromTwmsTitleBarTheOptionsDialogKeepsNoTypo) {
 // A check that filed failures and planned nothing cannot be continued: "Continue Install" is
 // insensitive and Return cancels. Any other plan keeps "Continue Install" as the default.
 TEST_F(DialogTest, AFailedEmptyPlanCannotBeContinued) {
-    click(named(optionsPanel(), "Set"));
-    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    ASSERT_TRUE(setOptions());
     struct Case {
         bool checkFails;
         const char* plan;
@@ -816,16 +693,14 @@ TEST_F(DialogTest, AFailedEmptyPlanCannotBeContinued) {
         ASSERT_TRUE(pumpUntil([] { return stand_in::goodbyes == 1 && XtIsSensitive(top); }));
         EXPECT_EQ(stand_in::doits, c.doits);
         if (status_dialog) {
-            click(XmMessageBoxGetChild(status_dialog, XmDIALOG_OK_BUTTON));
-            ASSERT_TRUE(pumpUntil([] { return status_dialog == nullptr; }));
+            ASSERT_TRUE(closeStatus(status_dialog));
         }
     }
 }
 
 // When the run ends the status dialog says how it ended, with the matching symbol.
 TEST_F(DialogTest, AFinishedStatusDialogShowsTheOutcome) {
-    click(named(optionsPanel(), "Set"));
-    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    ASSERT_TRUE(setOptions());
     struct Case {
         bool fails;
         const char* message;
@@ -862,16 +737,14 @@ TEST_F(DialogTest, AFinishedStatusDialogShowsTheOutcome) {
         EXPECT_EQ(last_run_failed(), c.fails);
         settle();
         xvfb::saveTestScreenshot(x, XtWindow(XtParent(dialog)), c.shot);
-        click(XmMessageBoxGetChild(dialog, XmDIALOG_OK_BUTTON));
-        ASSERT_TRUE(pumpUntil([] { return status_dialog == nullptr; }));
+        ASSERT_TRUE(closeStatus(dialog));
     }
 }
 
 // The engine's progress dots end with a line end before the next text, unless it starts one
 // or is a progress mark.
 TEST_F(DialogTest, ProgressDotsEndBeforeTheNextText) {
-    click(named(optionsPanel(), "Set"));
-    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    ASSERT_TRUE(setOptions());
     struct Case {
         const char* why;
         std::vector<std::string> lines;
@@ -904,8 +777,7 @@ TEST_F(DialogTest, ProgressDotsEndBeforeTheNextText) {
         click(XmMessageBoxGetChild(installAndConfirm(), XmDIALOG_OK_BUTTON));
         ASSERT_TRUE(pumpUntil([] { return status_dialog && !installation_running(); }));
         EXPECT_EQ(valueOf(status_text), c.transcript);
-        click(XmMessageBoxGetChild(status_dialog, XmDIALOG_OK_BUTTON));
-        ASSERT_TRUE(pumpUntil([] { return status_dialog == nullptr; }));
+        ASSERT_TRUE(closeStatus(status_dialog));
     }
 }
 
@@ -915,8 +787,7 @@ TEST_F(DialogTest, ProgressDotsEndBeforeTheNextText) {
 // beside the entry's own once the check has its argument, and after Reset none is left.
 TEST_F(DialogTest, NoCopyOfThePasswordOutlivesTheCheckAndReset) {
     stand_in::keepPasswords = false;
-    click(named(optionsPanel(), "Set"));
-    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    ASSERT_TRUE(setOptions());
 
     // A password made here, in a page the scan leaves out, never spelt out in the program's
     // text; typed key by key. Its tail is what a freed block still shows of it.

@@ -27,6 +27,8 @@ const std::string kSource = SVRINST_SOURCE_DIR;
 const std::string kProgram = std::string(SVRINST_BINARY_DIR) + "/server/svrinst_gui";
 // The build's copy of the sample media, whose install bundle holds the engine.
 const std::string kSample = std::string(SVRINST_BINARY_DIR) + "/media/sample";
+// The program's arguments for an installation from that media with the Linux configuration.
+const std::vector<std::string> kSampleRun = {"-Z", kSource + "/config/linux.cfg", "-c", kSample};
 
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -134,14 +136,18 @@ private:
         SVRINST_REQUIRE_X(true);                                                                   \
     } while (0)
 
+// The options dialog's "Set", when it is up; whether it has gone.
+bool setOptions(InstallerRun& run) {
+    Display* d = run.display;
+    if (Window options = optionsWindow(d))
+        click(d, run.displayName, panelButton(d, options, SET));
+    return waitFor([d] { return !optionsWindow(d); });
+}
+
 // The options dialog's "Set", then the main window's button.
 void pressMain(InstallerRun& run, MainButton button) {
-    Display* d = run.display;
-    if (Window options = optionsWindow(d)) {
-        click(d, run.displayName, panelButton(d, options, SET));
-        waitFor([d] { return !optionsWindow(d); });
-    }
-    click(d, run.displayName, panelButton(d, mainWindow(d), button));
+    setOptions(run);
+    click(run.display, run.displayName, panelButton(run.display, mainWindow(run.display), button));
 }
 
 // The message dialog on top ("KAP Install": the confirmation or the status dialog) answered
@@ -172,9 +178,24 @@ std::string transcript(InstallerRun& run) {
     return primarySelection(d);
 }
 
+// Waits until the count-th run of the program has ended (its goodbye step after its do step).
+bool waitForRunEnd(InstallerRun& run, int count) {
+    return waitFor([&] {
+        std::string log = run.debugLog();
+        size_t at = 0;
+        int runs = 0;
+        while ((at = log.find("leaving zev gui doit.", at)) != std::string::npos) {
+            ++runs;
+            ++at;
+        }
+        return runs == count &&
+               log.find("Exiting goodbye", log.rfind("leaving zev gui doit.")) != std::string::npos;
+    });
+}
+
 TEST(DialogInstallTest, InstallThroughTheDialogThenAgainThenCancel) {
     REQUIRE_ROOT_AND_X();
-    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample});
+    InstallerRun run(kSampleRun);
     Display* d = run.display;
     ASSERT_NE(run.awaitOptions(), 0u) << run.err();
 
@@ -196,10 +217,7 @@ TEST(DialogInstallTest, InstallThroughTheDialogThenAgainThenCancel) {
 
     // Continue Install: the transcript runs to its closing line, the files are on disk.
     answer(run, "Return");
-    ASSERT_TRUE(waitFor([&] {
-        return run.debugLog().find("leaving zev gui doit.") != std::string::npos &&
-               run.debugLog().find("Exiting goodbye") != std::string::npos;
-    })) << run.err();
+    ASSERT_TRUE(waitForRunEnd(run, 1)) << run.err();
     std::string lines = transcript(run);
     xvfb::saveTestScreenshot(d, messageWindow(d), "transcript");
     ASSERT_GE(lines.size(), 11u) << lines;
@@ -232,7 +250,7 @@ TEST(DialogInstallTest, InstallThroughTheDialogThenAgainThenCancel) {
 // it was opened, not for the typo.
 TEST(DialogInstallTest, ATypoDismissedFromTwmsTitleBarIsNotInstalledTo) {
     REQUIRE_ROOT_AND_X();
-    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample});
+    InstallerRun run(kSampleRun);
     Display* d = run.display;
     Window options = run.awaitOptions();
     ASSERT_NE(options, 0u) << run.err();
@@ -264,9 +282,9 @@ TEST(DialogInstallTest, ATypoDismissedFromTwmsTitleBarIsNotInstalledTo) {
 // cancelled: the OK of the next installation's status dialog ends the program with status 0.
 TEST(DialogInstallTest, InstallAndCloseEndsTheProgramAtTheStatusDialogsOk) {
     REQUIRE_ROOT_AND_X();
-    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample});
+    InstallerRun run(kSampleRun);
     Display* d = run.display;
-    ASSERT_TRUE(waitFor([&] { return optionsWindow(d) || run.ended(); })) << run.err();
+    ASSERT_NE(run.awaitOptions(), 0u) << run.err();
 
     pressMain(run, INSTALL_CLOSE);
     ASSERT_TRUE(waitFor([&] { return messageWindow(d) != 0; })) << run.err();
@@ -276,10 +294,7 @@ TEST(DialogInstallTest, InstallAndCloseEndsTheProgramAtTheStatusDialogsOk) {
     click(d, run.displayName, panelButton(d, mainWindow(d), INSTALL));
     ASSERT_TRUE(waitFor([&] { return messageWindow(d) != 0; }));
     answer(run, "Return");
-    ASSERT_TRUE(waitFor([&] {
-        return run.debugLog().find("Exiting goodbye", run.debugLog().find("leaving zev gui")) !=
-               std::string::npos;
-    })) << run.err();
+    ASSERT_TRUE(waitForRunEnd(run, 1)) << run.err();
     std::string lines = transcript(run);
     EXPECT_NE(lines.find("\nCompleted"), std::string::npos) << lines;
     EXPECT_FALSE(run.ended());
@@ -292,7 +307,7 @@ TEST(DialogInstallTest, InstallAndCloseEndsTheProgramAtTheStatusDialogsOk) {
 // here while the options dialog is still up.
 TEST(DialogInstallTest, ClosingTheMainWindowEndsTheProgram) {
     REQUIRE_ROOT_AND_X();
-    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample});
+    InstallerRun run(kSampleRun);
     Display* d = run.display;
     ASSERT_NE(run.awaitOptions(), 0u) << run.err();
     closeByWindowManager(d, mainWindow(d));
@@ -303,7 +318,7 @@ TEST(DialogInstallTest, ClosingTheMainWindowEndsTheProgram) {
 // After "Install & Close", a run that ended with errors makes the exit status 1.
 TEST(DialogInstallTest, InstallAndCloseAfterErrorsExitsWithStatus1) {
     REQUIRE_ROOT_AND_X();
-    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample});
+    InstallerRun run(kSampleRun);
     Display* d = run.display;
     Window options = run.awaitOptions();
     ASSERT_NE(options, 0u) << run.err();
@@ -316,10 +331,7 @@ TEST(DialogInstallTest, InstallAndCloseAfterErrorsExitsWithStatus1) {
                  shellWord(run.inside("/tmp/blocked")))
                     .c_str());
     answer(run, "Return");
-    ASSERT_TRUE(waitFor([&] {
-        std::string log = run.debugLog();
-        return log.find("Exiting goodbye", log.find("leaving zev gui doit.")) != std::string::npos;
-    })) << run.err();
+    ASSERT_TRUE(waitForRunEnd(run, 1)) << run.err();
     std::string lines = transcript(run);
     EXPECT_NE(lines.find("\nCompleted with errors."), std::string::npos) << lines;
     // The blocked location is the one failure: the engine was there for every other push.
@@ -334,7 +346,7 @@ TEST(DialogInstallTest, InstallAndCloseAfterErrorsExitsWithStatus1) {
 // removes its claim file, and the program ends later, from Cancel.
 TEST(DialogInstallTest, OkWhileAConfirmationWaitsOnlyClosesTheStatusDialog) {
     REQUIRE_ROOT_AND_X();
-    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample});
+    InstallerRun run(kSampleRun);
     Display* d = run.display;
     Window options = run.awaitOptions();
     ASSERT_NE(options, 0u) << run.err();
@@ -342,10 +354,7 @@ TEST(DialogInstallTest, OkWhileAConfirmationWaitsOnlyClosesTheStatusDialog) {
     pressMain(run, INSTALL_CLOSE);
     ASSERT_TRUE(waitFor([&] { return messageWindow(d) != 0; })) << run.err();
     answer(run, "Return");
-    ASSERT_TRUE(waitFor([&] {
-        std::string log = run.debugLog();
-        return log.find("Exiting goodbye", log.find("leaving zev gui doit.")) != std::string::npos;
-    })) << run.err();
+    ASSERT_TRUE(waitForRunEnd(run, 1)) << run.err();
     Window finished = topLevel(d, "Status_popup");
     ASSERT_NE(finished, 0u);
     moveWindow(run, finished, 500, 420);
@@ -376,27 +385,12 @@ const char* const kReadOnlyManualPages =
     "mkdir -p /usr/local/kestal/man && "
     "mount -t tmpfs -o ro,size=64k,mode=0755 tmpfs /usr/local/kestal/man || exit 99\n";
 
-// Waits until the count-th run of the program has ended (its goodbye step after its do step).
-bool waitForRunEnd(InstallerRun& run, int count) {
-    return waitFor([&] {
-        std::string log = run.debugLog();
-        size_t at = 0;
-        int runs = 0;
-        while ((at = log.find("leaving zev gui doit.", at)) != std::string::npos) {
-            ++runs;
-            ++at;
-        }
-        return runs == count &&
-               log.find("Exiting goodbye", log.rfind("leaving zev gui doit.")) != std::string::npos;
-    });
-}
-
 // With its default locations, one of them read only: the check leaves the manual pages out
 // with a failure, the rest is installed, and the run ends with errors: the closing text, the
 // failure shown again, and after "Install & Close" the exit status 1.
 TEST(DialogInstallTest, ARunThatLeavesAPortionOutEndsWithErrors) {
     REQUIRE_ROOT_AND_X();
-    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample}, kReadOnlyManualPages);
+    InstallerRun run(kSampleRun, kReadOnlyManualPages);
     Display* d = run.display;
     ASSERT_NE(run.awaitOptions(), 0u) << run.err();
     pressMain(run, INSTALL_CLOSE);
@@ -484,11 +478,9 @@ TEST(DialogInstallTest, TheExitStatusTellsHowTheLastRunEnded) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
-        InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample},
-                         kReadOnlyManualPages);
+        InstallerRun run(kSampleRun, kReadOnlyManualPages);
         Display* d = run.display;
-        ASSERT_TRUE(waitFor([&] { return optionsWindow(d) || run.ended(); })) << run.err();
-        ASSERT_FALSE(run.ended()) << run.err();
+        ASSERT_NE(run.awaitOptions(), 0u) << run.err();
         pressMain(run, c.first);
         ASSERT_TRUE(waitFor([&] { return messageWindow(d) != 0; })) << run.err();
         answer(run, "Return");
@@ -506,12 +498,10 @@ TEST(DialogInstallTest, TheExitStatusTellsHowTheLastRunEnded) {
 // cannot be continued, and Return cancels it.
 TEST(DialogInstallTest, WithoutAServerNameThePlanCannotBeContinued) {
     REQUIRE_ROOT_AND_X();
-    InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample});
+    InstallerRun run(kSampleRun);
     Display* d = run.display;
-    Window options = run.awaitOptions();
-    ASSERT_NE(options, 0u) << run.err();
-    click(d, run.displayName, panelButton(d, options, SET));
-    ASSERT_TRUE(waitFor([d] { return !optionsWindow(d); }));
+    ASSERT_NE(run.awaitOptions(), 0u) << run.err();
+    ASSERT_TRUE(setOptions(run));
     // The server name is the first row of the main window's fields: panel, "OuterGroup" (after
     // the panel's unmanaged title), "InsertGroup", its "VerticalGroup" (after the header), the
     // row, the value.
@@ -539,12 +529,10 @@ TEST(DialogInstallTest, NoCopyOfThePasswordOutlivesCancelledAttemptsAndReset) {
     REQUIRE_ROOT_AND_X();
     for (int attempts : {1, 3}) {
         SCOPED_TRACE("attempts: " + std::to_string(attempts));
-        InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", kSample});
+        InstallerRun run(kSampleRun);
         Display* d = run.display;
-        ASSERT_TRUE(waitFor([&] { return optionsWindow(d) || run.ended(); })) << run.err();
-        ASSERT_FALSE(run.ended()) << run.err();
-        click(d, run.displayName, panelButton(d, optionsWindow(d), SET));
-        ASSERT_TRUE(waitFor([d] { return !optionsWindow(d); }));
+        ASSERT_NE(run.awaitOptions(), 0u) << run.err();
+        ASSERT_TRUE(setOptions(run));
 
         memscan::SecretPage page;
         ASSERT_NE(page.data(), nullptr);

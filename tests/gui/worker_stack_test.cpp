@@ -6,6 +6,7 @@
 
 #include "gui/ToolkitPump.h"
 #include "install/Status.h"
+#include "server/ArgVector.h"
 #include "server/ServerStartup.h"
 #include "server/gui/DialogItems.h"
 #include "server/gui/ServerDialog.h"
@@ -72,14 +73,11 @@ TEST(WorkerStackTest, AWholeInstallationLeavesAQuarterOfTheStackFree) {
                                      root + "/items"};
     for (const char* type : {"BIN", "LIB", "ZEVDB", "MAN", "APPD", "CAT"})
         args.push_back(std::string(type) + "=" + root + "/" + type);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int argc = static_cast<int>(args.size());
-    pick_off_X_args(&argc, argv.data());
+    ArgVector argv(args);
+    int argc = argv.count();
+    pick_off_X_args(&argc, argv.argv());
     int count = 0;
-    char** items = prepareServerInstall(argc, argv.data(), &count);
+    char** items = prepareServerInstall(argc, argv.argv(), &count);
     build_server_dialogs(count, items);
 
     // Nothing may go outside root: every location the dialog would send lies below it.
