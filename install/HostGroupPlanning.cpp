@@ -132,14 +132,13 @@ bool settledByEntry(const HostGroupEntry& entry, bool independent, InstallType t
 // which is no claim (a claim path may hold whatever a package planted there, and its text
 // must not reach the plan).
 Str claimant(const Str& claim) {
-    const char prefix[] = "GETFROM:";
-    const int prefixLength = sizeof prefix - 1;
-    if (claim.length() < prefixLength || std::strncmp(claim.chars(), prefix, prefixLength) != 0)
+    if (!claim.contains("GETFROM:", 0))
         return Str();
-    int end = claim.index('\n', prefixLength);
+    int start = claim.index(':') + 1;
+    int end = claim.index('\n', start);
     if (end < 0)
         end = claim.length();
-    Str name(claim.chars() + prefixLength, end - prefixLength);
+    Str name(claim.at(start, end - start));
     return isPlausibleHostName(name) ? name : Str();
 }
 

@@ -14,10 +14,8 @@ namespace {
 const long kUnansweredScout = 152;
 
 const char kCreatedWord[] = "CREATED:";
-const int kCreatedWordLength = sizeof kCreatedWord - 1;
-
 const char kUnsafeWord[] = "UNSAFE:";
-const int kUnsafeWordLength = sizeof kUnsafeWord - 1;
+const char kOwnerReason[] = "OWNER=";
 
 // Catalog messages that refuse a location another user could change, by the scout's reason.
 const long kOwnedByAnotherUser = 154;
@@ -28,6 +26,11 @@ const long kNotExamined = 157;
 bool isHostNameChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
            c == '_' || c == '-';
+}
+
+// Whether line is word followed by more text.
+bool beginsWith(const Str& line, const char* word) {
+    return line.length() > static_cast<int>(std::strlen(word)) && line.contains(word, 0);
 }
 
 bool isStatusWord(const Str& status) {
@@ -41,8 +44,7 @@ bool onTheWayTo(const Str& dir, const Str& location) {
         return false;
     if (dir == location)
         return true;
-    return dir.length() < location.length() &&
-           std::memcmp(dir.chars(), location.chars(), dir.length()) == 0 &&
+    return dir.length() < location.length() && location.contains(dir, 0) &&
            (dir.lastchar() == '/' || location.chars()[dir.length()] == '/');
 }
 
@@ -105,13 +107,11 @@ bool isReadableReplyLine(const Str& line) {
 }
 
 bool isCreatedDirectoryLine(const Str& line) {
-    return line.length() > kCreatedWordLength &&
-           std::strncmp(line.chars(), kCreatedWord, kCreatedWordLength) == 0;
+    return beginsWith(line, kCreatedWord);
 }
 
 bool isUnsafeLocationLine(const Str& line) {
-    return line.length() > kUnsafeWordLength &&
-           std::strncmp(line.chars(), kUnsafeWord, kUnsafeWordLength) == 0;
+    return beginsWith(line, kUnsafeWord);
 }
 
 ScoutQuestions::ScoutQuestions(InstallHost& host) : host_(host) {
@@ -145,10 +145,9 @@ bool ScoutQuestions::accepts(InstallType type, const Str& status, const Str& oth
 }
 
 void ScoutQuestions::noteCreatedDirectory(const Str& line) {
-    Str rest(line.chars() + kCreatedWordLength, line.length() - kCreatedWordLength);
-    int colon = rest.index(':');
-    int id = colon < 0 ? -1 : InstallType::id(Str(rest.chars(), colon));
-    Str dir = colon < 0 ? Str() : Str(rest.chars() + colon + 1, rest.length() - colon - 1);
+    int pos = line.index(':') + 1;
+    int id = InstallType::id(field(line, pos));
+    Str dir(line.from(pos));
     if (!wasAsked(id) || host_.getState(InstallType(id)) != FS_UNKNOWN ||
         !onTheWayTo(dir, host_.archPath(InstallType(id), '/'))) {
         dbFile << "Ignoring the line: no directory made for a type asked about" << std::endl;
@@ -163,10 +162,10 @@ void ScoutQuestions::noteCreatedDirectory(const Str& line) {
 }
 
 void ScoutQuestions::refuseUnsafeLocation(const Str& line) {
-    int pos = kUnsafeWordLength;
+    int pos = line.index(':') + 1;
     int id = InstallType::id(field(line, pos));
     Str reason = field(line, pos);
-    Str blamed = printable(Str(line.chars() + pos, line.length() - pos));
+    Str blamed = printable(Str(line.from(pos)));
     if (!wasAsked(id) || host_.getState(InstallType(id)) != FS_UNKNOWN) {
         dbFile << "Ignoring the line: no refusal for a type asked about" << std::endl;
         return;
@@ -182,8 +181,8 @@ void ScoutQuestions::refuseUnsafeLocation(const Str& line) {
         number = kWritableByEveryone;
     } else if (reason == "LINK") {
         number = kForeignLink;
-    } else if (reason.length() > 6 && std::strncmp(reason.chars(), "OWNER=", 6) == 0) {
-        Str owner(reason.chars() + 6, reason.length() - 6);
+    } else if (reason.contains(kOwnerReason, 0)) {
+        Str owner(reason.after('='));
         if (isDigits(owner)) {
             number = kOwnedByAnotherUser;
             arguments.put(owner);
