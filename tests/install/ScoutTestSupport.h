@@ -152,7 +152,6 @@ protected:
             EXPECT_EQ("GETFROM:" + self + "\n", readFile(claimed[next] + "/KX_" + type));
             ++next;
         }
-        EXPECT_EQ("GETFROM:hostb\n", readFile(tree / "oth/KX_OTH")) << "another host's claim stays";
     }
 
     TempTree tree;

@@ -26,6 +26,7 @@ TEST_F(RemoteScoutTest, EveryAnswerFromATestHost) {
     InstallHost host(nameA().c_str(), "linux-x86_64", nullptr, ACCESS_TRUSTED_HOST);
     std::string reply = str(host.scoutForInstall());
     checkReply(host, reply, want, nameA());
+    EXPECT_EQ("GETFROM:hostb\n", readFile(tree / "oth/KX_OTH")) << "another host's claim stays";
     EXPECT_EQ("", failuresText());
 }
 

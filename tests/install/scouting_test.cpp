@@ -182,6 +182,7 @@ TEST_F(ScoutTest, EveryAnswerFromTheLocalHost) {
     InstallHost host(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT);
     std::string reply = str(host.scoutForInstall());
     checkReply(host, reply, want, self);
+    EXPECT_EQ("GETFROM:hostb\n", readFile(tree / "oth/KX_OTH")) << "another host's claim stays";
     EXPECT_FALSE(exists(tree / "new")) << "CreatePaths 0 creates nothing";
     EXPECT_EQ(8, host.scoutSelected.length());
     EXPECT_EQ(1, loggedCount("executing following command"));
@@ -226,23 +227,10 @@ TEST_F(ScoutTest, PlantedLinksAreNeitherWrittenThroughNorBelieved) {
     claimed = {t + "/lfile", t + "/lclaim", t + "/ldir"};
 
     InstallHost host(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT);
-    std::vector<std::string> got = linesOf(str(host.scoutForInstall()));
-    std::vector<std::string> want = {"GETFROM:" + self + ":LFILE",
-                                     "DF",
-                                     "GETFROM:" + self + ":LCLAIM",
-                                     "DF",
-                                     "GETFROM:" + self + ":LDIR",
-                                     "DF",
-                                     "INSTALLED:LMARK",
-                                     "INSTALLED:LINST"};
-    ASSERT_EQ(want.size(), got.size()) << logText();
-    for (size_t i = 0; i < want.size(); ++i) {
-        if (want[i] != "DF") {
-            EXPECT_EQ(want[i], got[i]);
-        } else {
-            EXPECT_EQ(0u, got[i].find("DF_DATA#" + claimed[i / 2])) << got[i];
-        }
-    }
+    checkReply(host, str(host.scoutForInstall()),
+               {"GETFROM:" + self + ":LFILE", "DF", "GETFROM:" + self + ":LCLAIM", "DF",
+                "GETFROM:" + self + ":LDIR", "DF", "INSTALLED:LMARK", "INSTALLED:LINST"},
+               self);
     EXPECT_EQ("keep\n", readFile(t + "/outside/file"));
     EXPECT_EQ("GETFROM:hostb\n", readFile(t + "/outside/claim"));
     EXPECT_EQ(0, runShell("test -z \"$(ls -A '" + t + "/outside/dir')\"").status)
@@ -382,23 +370,15 @@ TEST_F(ScoutTest, DirectoriesTheScoutMakesAreReported) {
     makeDirs(t + "/have");
     makeType("NEWA", "both", (t + "/n1/n2").c_str(), "a/b");
     makeType("NEWB", "both", (t + "/have/n3").c_str());
+    argInfo.platformIndex = OperationInfo("", Str("KX"));
+    claimed = {t + "/n1/n2/a/b", t + "/have/n3"};
     InstallHost host(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT);
-    std::vector<std::string> got = linesOf(str(host.scoutForInstall()));
-    std::vector<std::string> want = {"CREATED:NEWA:" + t + "/n1/n2",
-                                     "CREATED:NEWA:" + t + "/n1",
-                                     "CREATED:NEWA:" + t + "/n1/n2/a/b",
-                                     "CREATED:NEWA:" + t + "/n1/n2/a",
-                                     "GETFROM:" + self + ":NEWA",
-                                     "DF",
-                                     "CREATED:NEWB:" + t + "/have/n3",
-                                     "GETFROM:" + self + ":NEWB",
-                                     "DF"};
-    ASSERT_EQ(want.size(), got.size()) << logText();
-    for (size_t i = 0; i < want.size(); ++i) {
-        if (want[i] != "DF") {
-            EXPECT_EQ(want[i], got[i]);
-        }
-    }
+    checkReply(host, str(host.scoutForInstall()),
+               {"CREATED:NEWA:" + t + "/n1/n2", "CREATED:NEWA:" + t + "/n1",
+                "CREATED:NEWA:" + t + "/n1/n2/a/b", "CREATED:NEWA:" + t + "/n1/n2/a",
+                "GETFROM:" + self + ":NEWA", "DF", "CREATED:NEWB:" + t + "/have/n3",
+                "GETFROM:" + self + ":NEWB", "DF"},
+               self);
 }
 
 // The scout shell of a host stops after answering its first type; the two types after it get
