@@ -46,6 +46,10 @@ OperationInfo readNamedIndex(const Str& name) {
 
 } // namespace
 
+char unknownOptionLetter(int c) {
+    return static_cast<char>(c == '?' && optopt ? optopt : c);
+}
+
 char** BuildUpArgs(int argc, char** argv, int* count) {
     if (argc > 0 && argv) {
         Str program(argv[0]);
@@ -108,9 +112,7 @@ char** BuildUpArgs(int argc, char** argv, int* count) {
                 argInfo.config.addFile(Str(optarg));
             break;
         default: {
-            // getopt answers '?' for an unknown letter or a missing value, and leaves the
-            // letter itself in optopt.
-            char letter = static_cast<char>(c == '?' && optopt ? optopt : c);
+            char letter = unknownOptionLetter(c);
             dbFile << "Unknown option was passed: " << letter << std::endl;
             std::fprintf(stderr, "Unknown option was passed: %c\n", letter);
             break;

@@ -62,6 +62,11 @@ extern InstallArgs argInfo;
 /// overwritten in argv once read (PasswordArguments.h).
 char** BuildUpArgs(int argc, char** argv, int* count);
 
+/// The option letter that an unknown-option line names for getopt's answer c: the letter that
+/// getopt left in optopt when it answered '?' (a letter it does not know, or one whose value
+/// is missing), else c itself.
+char unknownOptionLetter(int c);
+
 /// Processes argv[optind] .. argv[argc - 1]: "@NAME@=value" defines a variable (RP and IP
 /// set the passwords, logging nothing), "NAME=value" sets an install type's location
 /// (TRUE/True give "1", FALSE/False give "0" and disable, empty disables), anything else

@@ -170,10 +170,7 @@ int zevGetArgs(int argc, char** argv) {
                 argInfo.config = Configuration(Str(optarg));
             break;
         default:
-            // '?' from getopt: the letter it did not know (or whose value is missing) is in
-            // optopt.
-            dbFile << "Unknown option was passed: "
-                   << static_cast<char>(c == '?' && optopt ? optopt : c) << std::endl;
+            dbFile << "Unknown option was passed: " << unknownOptionLetter(c) << std::endl;
             serverCliUsage();
         }
     }
