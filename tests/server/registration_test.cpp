@@ -205,6 +205,19 @@ protected:
     Str script() const { return argInfo.config.translate(server_, Str("@SetAttrs@"), false); }
     std::vector<RegistryCall> registry() const { return readRegistry(tree_ / "db/registry"); }
 
+    // The registry received the catalog, the variables and the locations of fields as given.
+    static void expectStoredAsGiven(const std::vector<RegistryCall>& calls,
+                                    const RegistrationFields& fields) {
+        bool ok = false;
+        EXPECT_EQ((std::vector<std::string>{str(fields.catalog)}),
+                  toolStrings(lastArgument(calls, "1.1.7", "_set_catalog"), &ok));
+        EXPECT_TRUE(ok);
+        EXPECT_EQ((std::vector<std::string>{"\n" + str(fields.variables) + "\n"}),
+                  toolStrings(lastArgument(calls, "1.1.7", "_set_data"), &ok));
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(str(fields.locations), lastArgument(calls, "1.1.7", "_set_locations"));
+    }
+
     static std::vector<std::string>& shown() {
         static std::vector<std::string> lines;
         return lines;
@@ -240,13 +253,7 @@ TEST_F(RegistrationRunTest, RegistryHoldsTheValuesAsGiven) {
     EXPECT_EQ((std::vector<std::string>{"3.2'1\"x\\y"}),
               toolStrings(lastArgument(calls, "1.1.7", "_set_revision", &found), &ok));
     EXPECT_TRUE(found && ok);
-    EXPECT_EQ((std::vector<std::string>{str(fields.catalog)}),
-              toolStrings(lastArgument(calls, "1.1.7", "_set_catalog"), &ok));
-    EXPECT_TRUE(ok);
-    EXPECT_EQ((std::vector<std::string>{"\n" + str(fields.variables) + "\n"}),
-              toolStrings(lastArgument(calls, "1.1.7", "_set_data"), &ok));
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(str(fields.locations), lastArgument(calls, "1.1.7", "_set_locations"));
+    expectStoredAsGiven(calls, fields);
     std::vector<std::string> media = toolStrings(lastArgument(calls, "1.1.7", "_set_media"), &ok);
     ASSERT_EQ(3u, media.size());
     EXPECT_EQ("linux-x86_64", media[0]);
@@ -283,15 +290,7 @@ TEST_F(RegistrationRunTest, NoValueEndsAHereDocument) {
     for (const char* field : {".catalog", ".variables", ".locations"})
         EXPECT_NE(0, access((canary + field).c_str(), F_OK)) << field << " ran:\n" << log_.text();
 
-    std::vector<RegistryCall> calls = registry();
-    bool ok = false;
-    EXPECT_EQ((std::vector<std::string>{str(fields.catalog)}),
-              toolStrings(lastArgument(calls, "1.1.7", "_set_catalog"), &ok));
-    EXPECT_TRUE(ok);
-    EXPECT_EQ((std::vector<std::string>{"\n" + str(fields.variables) + "\n"}),
-              toolStrings(lastArgument(calls, "1.1.7", "_set_data"), &ok));
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(str(fields.locations), lastArgument(calls, "1.1.7", "_set_locations"));
+    expectStoredAsGiven(registry(), fields);
 }
 
 TEST_F(RegistrationRunTest, AnEmptyScriptIsAFailure) {
