@@ -35,13 +35,12 @@ int gui_zev_install_check(int argc, char** argv, char** text) {
 }
 
 bool gui_zev_check_failed() {
-    // A missing server name is written into the plan text, not filed as a failure.
-    bool failed = !hostFailures.failures.empty() || argInfo.host.empty();
     for (int e = 0; e < hostGroups.entries.length(); ++e) {
         if (!hostGroups.entries[e].opIndices.empty())
             return false;
     }
-    return failed;
+    // A missing server name is written into the plan text, not filed as a failure.
+    return !hostFailures.failures.empty() || argInfo.host.empty();
 }
 
 int gui_zev_install_doit(const char** text) {
