@@ -245,13 +245,10 @@ std::vector<Piece> splitAtDelimiters(const std::string& script) {
 // A fresh random text of 16 hexadecimal digits.
 std::string randomHex() {
     std::random_device device;
-    std::string text;
-    for (int i = 0; i < 4; ++i) {
-        char chunk[9];
-        std::snprintf(chunk, sizeof chunk, "%08x", static_cast<unsigned>(device()));
-        text += chunk;
-    }
-    return text.substr(0, 16);
+    char text[17];
+    std::snprintf(text, sizeof text, "%08x%08x", static_cast<unsigned>(device()),
+                  static_cast<unsigned>(device()));
+    return text;
 }
 
 std::string filledFields(const std::string& text, const RegistrationFields& fields) {
