@@ -90,16 +90,20 @@ void initialiseRuntime() {
 
 namespace {
 
+// A refusal of the start-up, as a line of the debug log and of standard error.
+void tellRefusal(const Str& refusal) {
+    dbFile << refusal << std::endl;
+    std::fprintf(stderr, "%s\n", refusal.chars());
+}
+
 // Values that could change what the shell does with the text built from them end the
 // start-up (status 2).
 void refuseUnsafeValues() {
     Array<Str> refusals = refusedOutsideValues();
     if (refusals.empty())
         return;
-    for (int i = 0; i < refusals.length(); ++i) {
-        dbFile << refusals[i] << std::endl;
-        std::fprintf(stderr, "%s\n", refusals[i].chars());
-    }
+    for (int i = 0; i < refusals.length(); ++i)
+        tellRefusal(refusals[i]);
     std::exit(2);
 }
 
@@ -109,8 +113,7 @@ void makeBundleAbsoluteOrExit() {
     Str refusal = makeInstallBundlesAbsolute(argInfo.config, argInfo.media);
     if (refusal.empty())
         return;
-    dbFile << refusal << std::endl;
-    std::fprintf(stderr, "%s\n", refusal.chars());
+    tellRefusal(refusal);
     serverGuiUsage();
 }
 
