@@ -16,8 +16,8 @@ const char* const kEntryNotFoundChain =
 
 } // namespace
 
-HostFailure::HostFailure(const Str& hostName, const Message& first)
-    : host(hostName), msg(installMessage(93, Any(hostName))), leavesOut(true) {
+HostFailure::HostFailure(const Str& hostName, const Message& first, bool firstLeavesOut)
+    : host(hostName), msg(installMessage(93, Any(hostName))), leavesOut(firstLeavesOut) {
     msg.add_msg(first);
 }
 
@@ -52,9 +52,7 @@ void HostFailures::file(const Str& host, const Message& msg, bool leavesOut) {
             return;
         }
     }
-    HostFailure entry(host, msg);
-    entry.leavesOut = leavesOut;
-    failures.put(entry);
+    failures.put(HostFailure(host, msg, leavesOut));
 }
 
 Message* HostFailures::message() const {

@@ -22,8 +22,9 @@ public:
     /// The nil value: no host, an empty Message, nothing left out.
     HostFailure() = default;
     /// Starts the host's Message with message 93 naming the host, then adds
-    /// a copy of the first failure (which leaves something out).
-    HostFailure(const Str& host, const Message& first);
+    /// a copy of the first failure, which leaves something out unless it is
+    /// a warning.
+    HostFailure(const Str& host, const Message& first, bool firstLeavesOut = true);
 
     Str host;
     Message msg;
