@@ -6,6 +6,7 @@
 #include "install/HostIdentity.h"
 #include "install/InstallHost.h"
 
+#include "../WorkingDirectory.h"
 #include "LogCapture.h"
 
 #include "platform/krx.h"
@@ -133,12 +134,9 @@ TEST_F(ArgsTest, OptionsActInCommandLineOrder) {
 }
 
 TEST_F(ArgsTest, RelativeLocalMediaBecomesAbsolute) {
-    char* cwd = getcwd(nullptr, 0);
-    ASSERT_NE(nullptr, cwd);
-    ASSERT_EQ(0, chdir(SVRINST_SOURCE_DIR));
+    WorkingDirectory source(SVRINST_SOURCE_DIR);
+    ASSERT_TRUE(source.entered());
     ArgsRun r = run({"-Z", kLinuxCfg, "-c", "media/sample"});
-    EXPECT_EQ(0, chdir(cwd));
-    free(cwd);
     EXPECT_TRUE(argInfo.platformIndex.IsValid()) << r.log;
     EXPECT_EQ(str(argInfo.media.path()), kSample);
 }
@@ -162,9 +160,8 @@ TEST_F(ArgsTest, HostQualifiedRelativeMedia) {
          "Error: the media path `media/sample' on 127.0.0.9 is relative; give its full path on "
          "that host (127.0.0.9:/...).\n"},
     };
-    char* cwd = getcwd(nullptr, 0);
-    ASSERT_NE(nullptr, cwd);
-    ASSERT_EQ(0, chdir(SVRINST_SOURCE_DIR));
+    WorkingDirectory source(SVRINST_SOURCE_DIR);
+    ASSERT_TRUE(source.entered());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.media);
         SetUp();
@@ -177,8 +174,6 @@ TEST_F(ArgsTest, HostQualifiedRelativeMedia) {
             EXPECT_EQ(r.log.find("Constructing Cdrom obj"), std::string::npos) << r.log;
         }
     }
-    EXPECT_EQ(0, chdir(cwd));
-    free(cwd);
 }
 
 TEST_F(ArgsTest, PathPrefix) {

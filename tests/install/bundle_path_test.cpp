@@ -7,6 +7,7 @@
 #include "install/Configuration.h"
 #include "install/HostIdentity.h"
 
+#include "../WorkingDirectory.h"
 #include "LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -35,15 +36,10 @@ class BundlePathTest : public ::testing::Test {
 protected:
     void SetUp() override {
         argInfo.phase = PHASE_SERVER;
-        char* cwd = getcwd(nullptr, 0);
-        ASSERT_NE(nullptr, cwd);
-        cwd_ = cwd;
-        std::free(cwd);
-        ASSERT_EQ(0, chdir(SVRINST_SOURCE_DIR));
+        ASSERT_TRUE(source_.entered());
     }
-    void TearDown() override { EXPECT_EQ(0, chdir(cwd_.c_str())); }
 
-    std::string cwd_;
+    WorkingDirectory source_{SVRINST_SOURCE_DIR};
     LogCapture log_;
 };
 

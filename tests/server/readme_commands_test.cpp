@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../WorkingDirectory.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -81,9 +83,8 @@ std::vector<std::string> startUp(const std::vector<std::string>& readmeArgs) {
 TEST(ReadmeCommandsTest, RunCommandsStartOnTheSampleMediaAndTheTrialSetsEveryLocation) {
     std::vector<std::vector<std::string>> commands = readmeRunCommands();
     ASSERT_GE(commands.size(), 2u) << "the run command and the trial";
-    char* cwd = getcwd(nullptr, 0);
-    ASSERT_NE(nullptr, cwd);
-    ASSERT_EQ(0, chdir(kSource.c_str()));
+    WorkingDirectory source(kSource);
+    ASSERT_TRUE(source.entered());
     int trials = 0;
     for (const std::vector<std::string>& command : commands) {
         std::string text;
@@ -108,8 +109,6 @@ TEST(ReadmeCommandsTest, RunCommandsStartOnTheSampleMediaAndTheTrialSetsEveryLoc
         EXPECT_EQ(6, locations) << "BIN, LIB, ZEVDB, MAN, APPD and CAT";
     }
     EXPECT_EQ(1, trials);
-    EXPECT_EQ(0, chdir(cwd));
-    std::free(cwd);
 }
 
 } // namespace

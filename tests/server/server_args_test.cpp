@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../WorkingDirectory.h"
 #include "../install/LogCapture.h"
 
 #include <cstdio>
@@ -102,15 +103,12 @@ TEST_F(ServerArgsTest, OptionsBeforeThePairs) {
 }
 
 TEST_F(ServerArgsTest, RelativeMediaIsMadeAbsoluteHereAndRefusedElsewhere) {
-    char* cwd = getcwd(nullptr, 0);
-    ASSERT_NE(nullptr, cwd);
-    ASSERT_EQ(0, chdir(SVRINST_SOURCE_DIR));
+    WorkingDirectory source(SVRINST_SOURCE_DIR);
+    ASSERT_TRUE(source.entered());
     EXPECT_EQ(1, getArgs({"cli", "-c", str(localName()) + ":media/sample"}));
     EXPECT_EQ(kSample, str(argInfo.media.path()));
     EXPECT_EXIT(getArgs({"cli", "-c", "127.0.0.9:media/sample"}), ::testing::ExitedWithCode(2),
                 "Error: the media path `media/sample' on 127.0.0.9 is relative");
-    EXPECT_EQ(0, chdir(cwd));
-    free(cwd);
 }
 
 TEST_F(ServerArgsTest, AnUnreadableConfigurationFileKeepsTheConfiguration) {

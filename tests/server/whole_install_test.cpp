@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../WorkingDirectory.h"
 #include "../install/ConfigTestSupport.h"
 #include "../install/TestHosts.h"
 #include "../install/UntrustedLocations.h"
@@ -697,9 +698,8 @@ TEST_F(WholeInstallTest, ARelativeInstallBundleIsNeverTakenFromTheTarget) {
         {"the check step's arguments", {}, {"@InstallBundle@=" + relativeBundle}},
     };
     // The build's sample media holds the bundle below the build directory.
-    char* cwd = getcwd(nullptr, 0);
-    ASSERT_NE(nullptr, cwd);
-    ASSERT_EQ(0, chdir(SVRINST_BINARY_DIR));
+    WorkingDirectory build(SVRINST_BINARY_DIR);
+    ASSERT_TRUE(build.entered());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
         const std::string root = tree_ / ("root" + std::to_string(&c - cases));
@@ -725,8 +725,6 @@ TEST_F(WholeInstallTest, ARelativeInstallBundleIsNeverTakenFromTheTarget) {
                                    logFrom))
             << "the build's engine ran";
     }
-    EXPECT_EQ(0, chdir(cwd));
-    std::free(cwd);
 }
 
 } // namespace
