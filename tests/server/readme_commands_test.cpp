@@ -3,7 +3,7 @@
 // after `scripts/test` (the build's tree standing in for build/asan). The trial's command gives
 // every location that the sample index lets the dialog set a path below /tmp/kestal: one left
 // at its default would install below /usr/local/kestal.
-#include "ArgVector.h"
+#include "FreshStartUp.h"
 #include "install/Args.h"
 #include "install/InstallType.h"
 #include "server/ServerStartup.h"
@@ -71,13 +71,7 @@ std::vector<std::string> startUp(const std::vector<std::string>& readmeArgs) {
     std::vector<std::string> args;
     for (const std::string& word : readmeArgs)
         args.push_back(inThisBuild(word));
-    ArgVector argv(args);
-    argInfo.config = Configuration();
-    argInfo.platformIndex = OperationInfo();
-    InstallType::data = Array<InstallTypeData>();
-    int count = 0;
-    char** items = prepareServerInstall(argv.count(), argv.argv(), &count);
-    return std::vector<std::string>(items, items + count);
+    return freshStartUp(args);
 }
 
 TEST(ReadmeCommandsTest, RunCommandsStartOnTheSampleMediaAndTheTrialSetsEveryLocation) {

@@ -9,6 +9,7 @@
 // which this machine does not see: what is installed there is read back through the host, and
 // a media there reaches the installer only through rsh.
 #include "ArgVector.h"
+#include "FreshStartUp.h"
 #include "install/Args.h"
 #include "install/HostFailure.h"
 #include "install/HostGroup.h"
@@ -153,23 +154,15 @@ protected:
             << "build the project first: the build puts the engine into the install bundle";
     }
 
-    // The program's start-up on a media, whose index it reads (it keeps one already read),
-    // with more arguments after the usual ones, from the configuration a fresh process starts
-    // with.
+    // The program's start-up on a media, with more arguments after the usual ones, as a fresh
+    // process makes it: no install types named by an earlier test (one that start-up refuses
+    // among them), no locations that earlier tests installed.
     void startUp(const std::string& media, const std::vector<std::string>& more = {}) {
-        argInfo.platformIndex = OperationInfo();
-        argInfo.config = Configuration();
-        // Nor install types named by an earlier test (one that start-up refuses among them),
-        // nor the locations that earlier tests installed.
-        InstallType::data = Array<InstallTypeData>();
-        installedLocations = Array<InstalledLocation>();
         std::vector<std::string> args = {
             "svrinst_gui", "-Z", kSource + "/config/linux.cfg", "-Z", media + "/KRX.cfg",
             "-c",          media};
         args.insert(args.end(), more.begin(), more.end());
-        ArgVector argv(args);
-        int count = 0;
-        prepareServerInstall(argv.count(), argv.argv(), &count);
+        freshStartUp(args);
     }
 
     // A copy of the build's sample media below the test's tree, its index with each line
