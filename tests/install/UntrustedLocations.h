@@ -159,15 +159,6 @@ inline const char* unsafeLeftAlone() {
 } // namespace untrusted
 
 // Skips the test when this machine cannot act as another user, or fails it under CI=true.
-#define UNTRUSTED_REQUIRE()                                                                        \
-    do {                                                                                           \
-        std::string why = untrusted::missing();                                                    \
-        if (!why.empty()) {                                                                        \
-            if (inCI()) {                                                                          \
-                FAIL() << "cannot act as another user in CI: missing " << why;                     \
-            }                                                                                      \
-            GTEST_SKIP() << "cannot act as another user: missing " << why;                         \
-        }                                                                                          \
-    } while (0)
+#define UNTRUSTED_REQUIRE() REQUIRE_PREREQUISITE(untrusted::missing())
 
 #endif

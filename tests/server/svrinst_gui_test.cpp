@@ -37,11 +37,7 @@ const std::string kNobodyLinuxCfg = "/tmp/run/linux.cfg";
 
 #define REQUIRE_ROOT()                                                                             \
     do {                                                                                           \
-        if (geteuid() != 0) {                                                                      \
-            if (inCI())                                                                            \
-                FAIL() << "these tests need root (private mount namespaces) in CI";                \
-            GTEST_SKIP() << "needs root for a private mount namespace";                            \
-        }                                                                                          \
+        REQUIRE_PREREQUISITE(geteuid() == 0 ? "" : "root, for a private mount namespace");         \
         SVRINST_REQUIRE_X(true);                                                                   \
     } while (0)
 

@@ -398,11 +398,7 @@ TEST_F(WholeInstallTest, LocalTargetTwiceThenTestHosts) {
 // again. A warning alone (too little room, transferred anyway) leaves nothing out: when the
 // transfer works, the run is complete.
 TEST_F(WholeInstallTest, WhatTheCheckLeavesOutMakesTheRunEndWithErrors) {
-    if (geteuid() != 0) {
-        if (inCI())
-            FAIL() << "a file system of the test's own needs root in CI";
-        GTEST_SKIP() << "needs root to mount a file system of the test's own";
-    }
+    REQUIRE_PREREQUISITE(geteuid() == 0 ? "" : "root, to mount a file system of the test's own");
     const std::string local = str(localName());
     struct Case {
         const char* why;
@@ -637,11 +633,7 @@ TEST_F(WholeInstallTest, TwoPortionsFoldedIntoOnePushOfASmallFilesystemAreBothIn
     const std::string root = tree_ / "small";
     const std::string shared = tree_ / "shared-2m";
     SmallFilesystem small(shared);
-    if (!small.mounted()) {
-        if (testhosts::inCI())
-            FAIL() << small.why();
-        GTEST_SKIP() << small.why();
-    }
+    REQUIRE_PREREQUISITE(small.mounted() ? std::string() : small.why());
     std::vector<std::string> vector = pairs(local, root, {"@Multiplex@=yes"});
     for (std::string& pair : vector)
         if (pair.rfind("MAN=", 0) == 0)
