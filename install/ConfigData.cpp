@@ -170,7 +170,13 @@ generic probeForInstall
 {
 # Nothing here wants file-name patterns: a listed name is never expanded.
 set -f
-NLC='
+)cfg";
+
+} // namespace
+
+// The path walk that the scout runs before it writes into a location, and the registration
+// runs for the locations whose programs and libraries it uses.
+extern const char trust_path_function[] = R"cfg(NLC='
 '
 TI="$IFS"
 # trustPath walks the path CP from / as the kernel resolves it, following symbolic links,
@@ -222,7 +228,11 @@ case "$TC" in
 esac
 done
 }
-while read T RD AD IF
+)cfg";
+
+namespace {
+
+const char piece2b[] = R"cfg(while read T RD AD IF
 do
 # ADP is the location directory: the target directory and its architecture part.
 ADP="$RD"
@@ -445,4 +455,5 @@ nt_platform_prefix
 
 } // namespace
 
-const char* const config_data[] = {piece1, piece2, piece3, piece4, piece5, nullptr};
+const char* const config_data[] = {piece1, piece2, trust_path_function, piece2b, piece3,
+                                    piece4, piece5, nullptr};

@@ -9,6 +9,7 @@
 #include "install/InstalledLocations.h"
 #include "install/Status.h"
 #include "server/Registration.h"
+#include "server/RegistrationGuard.h"
 #include "server/ServerCheck.h"
 #include "server/ServerInstall.h"
 
@@ -82,6 +83,25 @@ int registerInstallation() {
                << argInfo.host << " was refused." << std::endl;
         status("Installation information not registered: a location on the server host "
                "could be changed by another user.\n");
+        return 0;
+    }
+
+    // Nor from a location that the scout did not walk (a type it left out, or one not
+    // installed in this run): the locations the script names are walked now.
+    RegistrationGuardVerdict walk =
+        walkRegistrationLocations(*server, locationsNamedBy(*server, script));
+    if (!walk.answered || !walk.refused.empty()) {
+        if (walk.answered)
+            dbFile << "Not registering the installation: " << walk.refused << " on " << argInfo.host
+                   << " was refused." << std::endl;
+        else
+            dbFile << "Not registering the installation: the walk of its locations on "
+                   << argInfo.host << " gave no whole answer." << std::endl;
+        status(walk.answered
+                   ? "Installation information not registered: a location on the server host "
+                     "could be changed by another user.\n"
+                   : "Installation information not registered: its locations on the server host "
+                     "could not be checked.\n");
         return 0;
     }
 

@@ -597,6 +597,61 @@ TEST_F(WholeInstallTest, HostileTypeNamesReachNeitherTheCatalogNorTheShell) {
     EXPECT_EQ(std::string::npos, second.transcript.find("finished")) << second.transcript;
 }
 
+// The registration runs the programs and libraries of the locations its script names, also of
+// one the scout did not walk: the Binaries here, left out because the index's line for this
+// machine is refused. Another local user (nobody) made that location in a directory every
+// user may write, with programs the registration would run as root; or it is missing there,
+// so that such a user could make it. Either way nothing is registered and nothing of nobody's
+// runs; the rest installs.
+TEST_F(WholeInstallTest, RegistrationRunsNothingFromALocationTheScoutDidNotWalk) {
+    UNTRUSTED_REQUIRE();
+    const std::string media =
+        editedSample({{"KRX:fp:BIN:linux-x86_64:", "KRX:fp:BIN:linux-x86_64:-bad:16:1"}});
+    startUp(media);
+    const std::string base = tree_.path();
+    const std::string tmp = tree_ / "tmp";
+    const std::string canary = tree_ / "canary";
+    ASSERT_EQ(0,
+              runShell("set -e\nchmod 755 '" + base + "'\nmkdir -m 1777 '" + tmp + "'\n").status);
+    ASSERT_EQ(0,
+              runShell("cd '" + tmp + "' && " + untrusted::asNobody() + "sh -c " +
+                       str(shellQuote(("mkdir -p evil/bin && for p in sed nsfind objinvoke; do "
+                                       "printf '#!/bin/sh\\ntouch " +
+                                       canary + "\\n' > evil/bin/$p && chmod 755 evil/bin/$p; done")
+                                          .c_str())))
+                  .status);
+    struct Case {
+        const char* why;
+        std::string binaries;
+        const char* reason;
+    } cases[] = {
+        {"made by nobody", tmp + "/evil", "OWNER=65534:"},
+        {"missing where every user may write", tmp + "/nothere", "MISSING:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::string root = tree_ / (std::string("unwalked-") + c.reason[0]);
+        std::vector<std::string> vector = pairs(str(localName()), root);
+        for (std::string& pair : vector) {
+            if (pair.compare(0, 4, "BIN=") == 0)
+                pair = "BIN=" + c.binaries;
+        }
+        Attempt a = attempt(vector);
+        EXPECT_EQ(std::string::npos, a.plan.find("Binaries to:")) << a.plan;
+        EXPECT_NE(std::string::npos, a.plan.find("Libraries to:")) << a.plan;
+        EXPECT_EQ("\nCompleted with errors.", a.closing) << a.transcript;
+        EXPECT_NE(std::string::npos,
+                  a.transcript.find("Installation information not registered: a location on "
+                                    "the server host could be changed by another user.\n"))
+            << a.transcript;
+        EXPECT_NE(std::string::npos,
+                  log_.text().find(std::string("Not registering the installation: ") + c.reason))
+            << log_.text();
+        EXPECT_FALSE(isFile(canary)) << "nobody's program ran as root";
+        EXPECT_FALSE(isFile(root + "/db/registry"));
+    }
+}
+
 // A file-package line for another architecture whose present-if-installed file would be
 // refused for a host of that architecture: the check for this machine does not look at it,
 // so the Binaries are installed, and registration keeps them (and that line) in the catalog.

@@ -1,0 +1,29 @@
+// RegistrationGuard.h: the registration runs the tools of the server's locations with their
+// libraries (its script puts the Binaries location first on PATH and the Libraries location
+// on the library path): before it runs, every location that the filled script names is
+// walked on the server as the scout walks a location, and must exist unchanged by any other
+// user than root, or lie where no other user could make it.
+#pragma once
+
+#include "foundation/Array.h"
+#include "foundation/Str.h"
+
+class InstallHost;
+
+// The locations of the install types (variables left out) that the script names, as the
+// server sees them, each once.
+Array<Str> locationsNamedBy(const InstallHost& server, const Str& script);
+
+// The shell that walks each location: one line a location, "SAFE" or "UNSAFE:" reason ":"
+// component (reason as the scout gives it, or MISSING: absent, in a directory that every user
+// may write), then "CHECKED".
+Str registrationGuardScript(const Array<Str>& locations);
+
+// What the walk on the server found: whether it answered for every location, and the first
+// location refused ("REASON:component (on the way to LOCATION)"), empty when none was.
+struct RegistrationGuardVerdict {
+    bool answered = false;
+    Str refused;
+};
+RegistrationGuardVerdict walkRegistrationLocations(const InstallHost& server,
+                                                   const Array<Str>& locations);
