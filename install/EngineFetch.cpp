@@ -10,6 +10,7 @@
 #include "install/InstallCatalogMessage.h"
 #include "install/InstallHost.h"
 #include "install/OwnFile.h"
+#include "install/PathBelow.h"
 #include "install/ShellWord.h"
 #include "install/Status.h"
 #include "platform/Memory.h"
@@ -156,13 +157,7 @@ bool bundleOnRemoteMedia(const Str& bundle) {
     const Cdrom& media = argInfo.media;
     if (!media.hasHostObject() || isLocal(media.host()))
         return false;
-    Str dir = media.path();
-    if (dir.empty() || bundle.length() < dir.length() ||
-        std::strncmp(bundle.chars(), dir.chars(), static_cast<size_t>(dir.length())) != 0)
-        return false;
-    // The media path itself, or a path below it.
-    return bundle.length() == dir.length() || dir.lastchar() == '/' ||
-           bundle.chars()[dir.length()] == '/';
+    return isAtOrBelow(bundle, media.path());
 }
 
 Str engineSizeCommand(const Str& path) {

@@ -5,6 +5,7 @@
 #include "install/CommandStarterFailures.h"
 #include "install/DebugLog.h"
 #include "install/InstallHost.h"
+#include "install/PathBelow.h"
 
 #include <cstring>
 
@@ -36,16 +37,6 @@ bool beginsWith(const Str& line, const char* word) {
 bool isStatusWord(const Str& status) {
     return status == "CREATE_FAILURE" || status == "READONLY" || status == "INSTALLED" ||
            status == "PUSHED" || status == "GETFROM";
-}
-
-// Whether dir is location itself or a directory on the way to it.
-bool onTheWayTo(const Str& dir, const Str& location) {
-    if (dir.empty() || location.empty())
-        return false;
-    if (dir == location)
-        return true;
-    return dir.length() < location.length() && location.contains(dir, 0) &&
-           (dir.lastchar() == '/' || location.chars()[dir.length()] == '/');
 }
 
 bool isDigits(const Str& text) {
@@ -149,7 +140,7 @@ void ScoutQuestions::noteCreatedDirectory(const Str& line) {
     int id = InstallType::id(field(line, pos));
     Str dir(line.from(pos));
     if (!wasAsked(id) || host_.getState(InstallType(id)) != FS_UNKNOWN ||
-        !onTheWayTo(dir, host_.archPath(InstallType(id), '/'))) {
+        !isAtOrBelow(host_.archPath(InstallType(id), '/'), dir)) {
         dbFile << "Ignoring the line: no directory made for a type asked about" << std::endl;
         return;
     }
