@@ -72,11 +72,7 @@ CommandPump makePump() {
 // so. notEnded is what is known when its end on the host is not confirmed, else "". Returns the
 // text for the command's error, with its line end.
 Str reportStalledCommand(const Str& host, const std::string& notEnded) {
-    std::string text = "A command took no input and gave no output for " +
-                       secondsPhrase(commandIdleTimeoutSeconds()) +
-                       " and was stopped (setting CommandIdleTimeout).";
-    if (!notEnded.empty())
-        text += " Its end on the host is not confirmed: " + notEnded + ".";
+    std::string text = idleStopText("A command took no input and gave no output", notEnded);
     dbFile << "command on " << host << " stopped: " << text.c_str() << std::endl;
     recordHostText(host, text.c_str());
     return Str(text.c_str()) + "\n";

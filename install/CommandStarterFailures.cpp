@@ -9,8 +9,6 @@
 
 namespace {
 
-const long kTextMessage = 118;
-
 Str file(const Str& host, const Message& message) {
     hostFailures.addFailure(host, message);
     return message.bound_msg();
@@ -38,5 +36,5 @@ Str recordHostFailure(const Str& host, long number, const Array<Str>& arguments)
 }
 
 Str recordHostText(const Str& host, const Str& text) {
-    return recordHostFailure(host, kTextMessage, text);
+    return file(host, installTextMessage(text));
 }

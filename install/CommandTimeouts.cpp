@@ -59,6 +59,14 @@ std::string secondsPhrase(double seconds) {
     return secondsText(seconds) + (seconds == 1 ? " second" : " seconds");
 }
 
+std::string idleStopText(const std::string& what, const std::string& notEnded) {
+    std::string text = what + " for " + secondsPhrase(commandIdleTimeoutSeconds()) +
+                       " and was stopped (setting CommandIdleTimeout).";
+    if (!notEnded.empty())
+        text += " Its end on the host is not confirmed: " + notEnded + ".";
+    return text;
+}
+
 Deadline::Deadline(double seconds)
     : end_(std::chrono::steady_clock::now() +
            std::chrono::duration_cast<std::chrono::steady_clock::duration>(

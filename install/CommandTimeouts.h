@@ -26,6 +26,10 @@ double commandIdleTimeoutSeconds();
 std::string secondsText(double seconds);
 // The same with its unit: "1 second", "60 seconds", "0.5 seconds".
 std::string secondsPhrase(double seconds);
+// The failure of something stopped after CommandIdleTimeout: what, "for N seconds and was
+// stopped (setting CommandIdleTimeout).", and when notEnded is not empty, that its end on the
+// host is not confirmed and why.
+std::string idleStopText(const std::string& what, const std::string& notEnded);
 
 // The one point in time by which a bounded wait, or a sequence of them, must be done.
 class Deadline {

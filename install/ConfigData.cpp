@@ -455,5 +455,5 @@ nt_platform_prefix
 
 } // namespace
 
-const char* const config_data[] = {piece1, piece2, trust_path_function, piece2b, piece3,
-                                    piece4, piece5, nullptr};
+const char* const config_data[] = {piece1, piece2, trust_path_function, piece2b, piece3, piece4,
+                                   piece5, nullptr};

@@ -28,8 +28,6 @@
 namespace {
 
 const int kChunkSize = 16384;
-// InstallCatalog 118 ("  %0$M") carries a text of its own.
-const long kTextMessage = 118;
 
 // The word the file-creation command prints after the file's contents once it has read the
 // file back, so that a command that never ran cannot pass for an empty file.
@@ -109,13 +107,9 @@ struct BufferedRead {
 void reportStalledRead(const BufferedRead& read) {
     std::string why;
     bool ended = stopCommand(read.kind, read.err, read.child, connectTimeoutSeconds(), why);
-    std::string text = "A file read gave no data for " +
-                       secondsPhrase(commandIdleTimeoutSeconds()) +
-                       " and was stopped (setting CommandIdleTimeout).";
-    if (!ended)
-        text += " Its end on the host is not confirmed: " + why + ".";
+    std::string text = idleStopText("A file read gave no data", ended ? std::string() : why);
     dbFile << "file read on " << read.host << " stopped: " << text.c_str() << std::endl;
-    recordHostFailure(read.host, kTextMessage, Str(text.c_str()));
+    recordHostText(read.host, Str(text.c_str()));
 }
 
 // The next chunk of a buffered read (see contBufferedRead), waiting at most the idle timeout

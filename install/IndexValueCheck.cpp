@@ -15,9 +15,6 @@
 
 namespace {
 
-// InstallCatalog 118 ("  %0$M") carries a text of its own.
-const long kTextMessage = 118;
-
 const OperationInfo& indexOfRun() {
     switch (argInfo.phase) {
     case PHASE_PRODUCT:
@@ -42,7 +39,7 @@ bool refused(InstallHost& host, const Str& what, const Str& value) {
     Str refusal = refusalOf(&host, what, value);
     if (refusal.empty())
         return false;
-    hostFailures.addFailure(host.name, installMessage(kTextMessage, Any(refusal)));
+    hostFailures.addFailure(host.name, installTextMessage(refusal));
     return true;
 }
 

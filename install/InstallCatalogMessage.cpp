@@ -23,6 +23,10 @@ Message installMessage(long number, const Any& argument) {
     return catalogMessage(InstallCatalog, kInstallCatalogEntries, number, argument);
 }
 
+Message installTextMessage(const Str& text) {
+    return installMessage(118, Any(text));
+}
+
 Message installOpsMessage(long number, const Any& argument) {
     return catalogMessage(InstallOpsCatalog, kInstallOpsCatalogEntries, number, argument);
 }

@@ -9,8 +9,11 @@
 
 #include "foundation/Any.h"
 #include "foundation/Message.h"
+#include "foundation/Str.h"
 
 /// InstallCatalog message n.
 Message installMessage(long number, const Any& argument = Any());
+/// InstallCatalog message 118 ("  %0$M"), which carries a text of the installer's own.
+Message installTextMessage(const Str& text);
 /// InstallOpsCatalog message n.
 Message installOpsMessage(long number, const Any& argument = Any());

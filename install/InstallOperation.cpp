@@ -14,9 +14,6 @@ namespace {
 // The architecture under which a script of the platform index is looked up.
 const char kScriptArch[] = "fxs-TBD";
 
-// InstallCatalog 118 ("  %0$M") carries a text of its own.
-const long kTextMessage = 118;
-
 // The figures behind a portion that does not fit: what it needs (nothing of its own when a
 // queued push unpacks it too) and what is free on the file system, after the portions already
 // planned there.
@@ -61,7 +58,7 @@ void InstallOperation::opDoFilePack(const InstallType& forType, const FileSystem
     where.put(type.myLabel());
     where.put(fsi.server);
     where.put(fsi.serverPath);
-    Message figures = installMessage(kTextMessage, Any(diskFigures(fsi, needed, folded)));
+    Message figures = installTextMessage(diskFigures(fsi, needed, folded));
     // Anything but exactly "NO" means: warn, and try the transfer anyway.
     if (argInfo.config.translate(nullptr, "@IgnoreFree@") == "NO") {
         op = OP_NONE;

@@ -19,8 +19,6 @@
 
 namespace {
 
-// The catalog message that carries a text of our own.
-const long kTextMessage = 118;
 // "The type of this machine could not be classified as a supported architecture."
 const long kUnclassifiedMessage = 95;
 
@@ -31,7 +29,7 @@ bool serverValuesWereRefused = false;
 // Files each refusal as a failure under host; true when there were none.
 bool fileRefusals(const Str& host, const Array<Str>& refusals) {
     for (int i = 0; i < refusals.length(); ++i)
-        hostFailures.addFailure(host, installMessage(kTextMessage, Any(refusals[i])));
+        hostFailures.addFailure(host, installTextMessage(refusals[i]));
     return refusals.empty();
 }
 
