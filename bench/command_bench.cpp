@@ -68,24 +68,23 @@ const char* localHost() {
     return name;
 }
 
-// Median seconds per command of the engine and of its baseline, measured alternately so that
-// the load of a shared machine falls on both alike. Returns engine / baseline, or 0.
+// Median seconds per command of the engine and of its baseline, measured alternately (the side
+// that goes first changing from command to command) so that the load of a shared machine falls
+// on both alike. Returns engine / baseline, or 0.
 double interleavedRatio(const char* host, const char* baseline, int commands) {
     argInfo.config = Configuration(kConfig);
     Str wrapped = genericRemoteWrapper("echo hello");
-    std::vector<double> engine, plain;
-    for (int i = 0; i < commands; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        bool a = engineOnce(host, wrapped);
-        auto t1 = std::chrono::steady_clock::now();
-        bool b = popenOnce(baseline);
-        auto t2 = std::chrono::steady_clock::now();
-        if (!a || !b)
+    std::vector<double> seconds[2]; // the engine's, the baseline's
+    auto once = [&](int side) {
+        auto start = std::chrono::steady_clock::now();
+        bool ok = side == 0 ? engineOnce(host, wrapped) : popenOnce(baseline);
+        seconds[side].push_back(secondsBetween(start, std::chrono::steady_clock::now()));
+        return ok;
+    };
+    for (int i = 0; i < commands; ++i)
+        if (!inTurns(i, 2, once))
             return 0;
-        engine.push_back(secondsBetween(t0, t1));
-        plain.push_back(secondsBetween(t1, t2));
-    }
-    return median(engine) / median(plain);
+    return median(seconds[0]) / median(seconds[1]);
 }
 
 Str rshClientCommand(const Str& wrapped) {

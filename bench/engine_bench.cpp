@@ -160,15 +160,13 @@ ENGINE_BENCH(BM_TarRestoring);
 void interleaved(int shape, int rounds) {
     Media& m = media(shape);
     std::vector<double> seconds[kSides];
+    auto once = [&](int side) {
+        seconds[side].push_back(m.timedRun(static_cast<Side>(side)));
+        return seconds[side].back() >= 0;
+    };
     bool ok = m.ready;
-    for (int i = 0; ok && i < rounds; ++i) {
-        for (int turn = 0; ok && turn < kSides; ++turn) {
-            Side side = static_cast<Side>((i + turn) % kSides);
-            double s = m.timedRun(side);
-            ok = s >= 0;
-            seconds[side].push_back(s);
-        }
-    }
+    for (int i = 0; ok && i < rounds; ++i)
+        ok = inTurns(i, kSides, once);
     for (int side = 0; side < kSides; ++side)
         m.target(static_cast<Side>(side));
     const TreeShape& s = kShapes[shape];
