@@ -14,6 +14,7 @@
 //
 // Run as root on a machine with the test-host packages, the benchmark re-runs itself inside a
 // testhosts namespace and measures the remote pair too; otherwise only the local pair runs.
+#include "bench/BaselineBench.h"
 #include "bench/RandomPackage.h"
 #include "bench/RatioReporter.h"
 #include "bench/ScratchDir.h"
@@ -109,9 +110,14 @@ InstallOperation pushOp(const std::string& target) {
     return op;
 }
 
+// What is wrong with the package's files in dir: "" when every one is there, and no other.
+std::string treeFault(const std::string& dir) {
+    return randomTreeFault(dir, kTree);
+}
+
 // Whether target holds the whole package; says what is wrong on standard error when not.
 bool unpacked(const std::string& target) {
-    std::string fault = randomTreeFault(target, kTree);
+    std::string fault = treeFault(target);
     if (!fault.empty())
         fprintf(stderr, "push_bench: %s\n", fault.c_str());
     return fault.empty();
@@ -161,20 +167,7 @@ void runBaseline(benchmark::State& state, const Baseline& command) {
         state.SkipWithError("no scratch media");
         return;
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::string dir = scratch().target("tar");
-        std::string text = command(dir);
-        state.ResumeTiming();
-        bool ran = sh(text);
-        state.PauseTiming();
-        bool whole = ran && unpacked(dir);
-        state.ResumeTiming();
-        if (!whole) {
-            state.SkipWithError("tar -x failed");
-            break;
-        }
-    }
+    ::runBaseline(state, scratch().tmp, command, treeFault);
 }
 
 void BM_PushFilePack_Local(benchmark::State& state) {
@@ -242,18 +235,17 @@ void interleaved(const char* what, const std::string& host, const Baseline& engi
     InstallHost* target = new InstallHost(Str(host.c_str()), kArch, "", ACCESS_DEFAULT);
     hostGroups.addHost(target);
     std::vector<double> seconds[kSides];
+    auto once = [&](int side) {
+        std::string dir = scratch().target(side == kPush ? "push" : "tar");
+        std::string command = side == kPush ? "" : (side == kFair ? enginesWork : restoring)(dir);
+        auto t0 = std::chrono::steady_clock::now();
+        bool ran = side == kPush ? target->pushFilePack(pushOp(dir)) == 1 : sh(command);
+        seconds[side].push_back(secondsBetween(t0, std::chrono::steady_clock::now()));
+        return ran && unpacked(dir);
+    };
     bool ok = target->pushFilePack(pushOp(scratch().target("warm-up"))) == 1;
-    for (int i = 0; ok && i < kRounds; ++i) {
-        for (int turn = 0; ok && turn < kSides; ++turn) {
-            int side = (i + turn) % kSides;
-            std::string dir = scratch().target(side == kPush ? "push" : "tar");
-            std::string command = side == kFair ? enginesWork(dir) : restoring(dir);
-            auto t0 = std::chrono::steady_clock::now();
-            ok = side == kPush ? target->pushFilePack(pushOp(dir)) == 1 : sh(command);
-            seconds[side].push_back(secondsBetween(t0, std::chrono::steady_clock::now()));
-            ok = ok && unpacked(dir);
-        }
-    }
+    for (int i = 0; ok && i < kRounds; ++i)
+        ok = inTurns(i, kSides, once);
     CleanUp();
     installedLocations = Array<InstalledLocation>();
     if (!ok) {

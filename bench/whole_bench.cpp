@@ -2,6 +2,9 @@
 // and to one test host, against the plainest way to unpack the same files: one `tar -x` of all
 // the sample packages' trees, locally and through `rsh host 'cd DIR && tar -x'`.
 //
+// Every run is checked afterwards, untimed: every file of the packages pushed there with its
+// bytes, and the registry.
+//
 // An installation is taken in the steps the dialog's entry points run, each timed on its own:
 // start-up (prepareServerInstall on the sample media), identification (the check step's
 // arguments, the outside values and the server host's identification: zevGetArgs,
@@ -26,6 +29,7 @@
 // default), the side that goes first changing from round to round, so that the load of a
 // shared machine falls on all alike; the medians are printed with the load average. Goals:
 // the whole installation within 1 s locally and 1.5 s remotely.
+#include "bench/BaselineBench.h"
 #include "bench/RatioReporter.h"
 #include "bench/ScratchDir.h"
 #include "bench/ShellCommand.h"
@@ -44,6 +48,7 @@
 #include "server/ServerCheck.h"
 #include "server/ServerInstall.h"
 #include "server/ServerStartup.h"
+#include "tests/server/ArgVector.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,6 +56,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -65,7 +71,21 @@ namespace {
 const std::string kSource = SVRINST_SOURCE_DIR;
 // The build's copy of the sample media, whose install bundle holds the engine.
 const std::string kSample = std::string(SVRINST_BINARY_DIR) + "/media/sample";
-const int kPackages = 7;
+
+// The locations of the installation, each with the sample package an installation on this
+// machine pushes there.
+struct Location {
+    const char* type;
+    const char* dir; // below the installation's root
+    int package;
+};
+const Location kLocations[] = {{"BIN", "bin", 1},           {"LIB", "lib", 3},
+                               {"ZEVDB", "db", 4},          {"MAN", "man", 5},
+                               {"APPD", "app-defaults", 6}, {"CAT", "msg_cat", 7}};
+
+std::string packageTree(int package) {
+    return kSource + "/media/sample/package-src/FILE" + std::to_string(package);
+}
 
 enum Step { kStartUp, kIdentification, kScout, kPush, kRegistration, kGoodbye, kSteps };
 const char* const kStepNames[kSteps] = {"start-up", "identification", "scout",
@@ -80,7 +100,8 @@ bool isFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The scratch tree: one tar archive of every sample package's tree, the debug log, targets.
+// The scratch tree: one tar archive of the trees of the packages an installation pushes, the
+// debug log, targets.
 struct Scratch {
     ScratchDir tmp{"/tmp", "whole-bench"};
     std::string archive;
@@ -93,9 +114,8 @@ struct Scratch {
         archive = tmp.path() + "/sample-trees.tar";
         log = tmp.path() + "/debug.log";
         std::string command = "tar -cf " + q(archive);
-        for (int n = 1; n <= kPackages; ++n)
-            command +=
-                " -C " + q(kSource + "/media/sample/package-src/FILE" + std::to_string(n)) + " .";
+        for (const Location& location : kLocations)
+            command += " -C " + q(packageTree(location.package)) + " .";
         ready = sh(command) && isFile(kSample + "/install_bundle/bin/linux-x86_64/fpdrive");
         if (!ready)
             fprintf(stderr, "whole_bench: build the project first (the install bundle)\n");
@@ -153,12 +173,66 @@ struct Figures {
     }
 };
 
-std::vector<char*> argvOf(std::vector<std::string>& words) {
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(&w[0]);
-    argv.push_back(nullptr);
-    return argv;
+// What is missing from dir of the package tree tree: "" when every file of the tree is in dir
+// with its bytes.
+std::string treeFault(const std::string& tree, const std::string& dir) {
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(tree, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (!it->is_regular_file(error))
+            continue;
+        std::string path = dir + "/" + it->path().lexically_relative(tree).string();
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return path + " is missing";
+        uintmax_t bytes = it->file_size(error);
+        if (static_cast<uintmax_t>(st.st_size) != bytes)
+            return path + " has " + std::to_string(st.st_size) + " bytes, not " +
+                   std::to_string(bytes);
+    }
+    return error ? tree + " cannot be read: " + error.message() : "";
+}
+
+// What is missing of the files of the packages an installation pushes: each package's files
+// below root in the package's location, or all of them in root itself (a baseline's unpack).
+std::string packagesFault(const std::string& root, bool inTheirLocations) {
+    for (const Location& location : kLocations) {
+        std::string dir = inTheirLocations ? root + "/" + location.dir : root;
+        std::string fault = treeFault(packageTree(location.package), dir);
+        if (!fault.empty())
+            return fault;
+    }
+    return "";
+}
+
+// What is wrong with the installation into root: "" when every package is in its location and
+// the registry was written.
+std::string installationFault(const std::string& root) {
+    std::string fault = packagesFault(root, true);
+    if (fault.empty() && !isFile(root + "/db/registry"))
+        fault = root + "/db/registry is missing";
+    return fault;
+}
+
+std::string baselineFault(const std::string& dir) {
+    return packagesFault(dir, false);
+}
+
+// Whether the run into dir left what it should (fault says what is wrong, on standard error
+// when something is).
+bool checked(const RunFault& fault, const std::string& dir) {
+    std::string wrong = fault(dir);
+    if (!wrong.empty())
+        fprintf(stderr, "whole_bench: %s\n", wrong.c_str());
+    return wrong.empty();
+}
+
+// Marks the installation into root failed at its check when it did not leave what it should.
+void checkInstallation(Figures& f, const std::string& root) {
+    if (f.ok && !checked(installationFault, root)) {
+        f.ok = false;
+        f.failedStep = "its check";
+    }
 }
 
 // The dialog's vector for a server and a target root (title first).
@@ -166,10 +240,8 @@ std::vector<std::string> dialogVector(const std::string& server, const std::stri
     std::vector<std::string> v = {"Kestal Server Install", "ZEV_NAME=" + server,
                                   "RN=kestal-region",      "Port=94",
                                   "IP=bench-install-key",  "CreatePaths=1"};
-    const char* const types[][2] = {{"BIN", "bin"}, {"LIB", "lib"},           {"ZEVDB", "db"},
-                                    {"MAN", "man"}, {"APPD", "app-defaults"}, {"CAT", "msg_cat"}};
-    for (const auto& t : types)
-        v.push_back(std::string(t[0]) + "=" + root + "/" + t[1]);
+    for (const Location& location : kLocations)
+        v.push_back(std::string(location.type) + "=" + root + "/" + location.dir);
     return v;
 }
 
@@ -185,26 +257,24 @@ void freshProcessState() {
     installedLocations = Array<InstalledLocation>();
 }
 
-// One whole installation to server into root, step by step, with its debug log in logPath.
+// One whole installation to server into root, step by step, with its debug log in logPath;
+// what it left is not checked here.
 Figures install(const std::string& server, const std::string& root, const std::string& logPath) {
     Figures f;
     freshProcessState();
     LogReader log(logPath);
-    std::vector<std::string> startup = {
-        "svrinst_gui", "-Z",   kSource + "/config/linux.cfg", "-Z", kSample + "/KRX.cfg",
-        "-c",          kSample};
-    std::vector<std::string> dialog = dialogVector(server, root);
-    std::vector<char*> startupArgv = argvOf(startup), dialogArgv = argvOf(dialog);
+    ArgVector startup({"svrinst_gui", "-Z", kSource + "/config/linux.cfg", "-Z",
+                       kSample + "/KRX.cfg", "-c", kSample});
+    ArgVector dialog(dialogVector(server, root));
     std::ostringstream plan;
 
     const std::function<bool()> steps[kSteps] = {
         [&] {
             int count = 0;
-            return prepareServerInstall(static_cast<int>(startup.size()), startupArgv.data(),
-                                        &count) != nullptr;
+            return prepareServerInstall(startup.count(), startup.argv(), &count) != nullptr;
         },
         [&] {
-            zevGetArgs(static_cast<int>(dialog.size()), dialogArgv.data());
+            zevGetArgs(dialog.count(), dialog.argv());
             Array<Str> refusals = refusedOutsideValues();
             for (int i = 0; i < refusals.length(); ++i)
                 fprintf(stderr, "whole_bench: %s\n", refusals[i].chars());
@@ -244,7 +314,6 @@ Figures install(const std::string& server, const std::string& root, const std::s
             }
         }
     }
-    f.ok = f.ok && isFile(root + "/bin/bin/kestal-info") && isFile(root + "/db/registry");
     dbFile.discard();
     return f;
 }
@@ -268,7 +337,7 @@ std::string ownPath() {
 }
 
 // One whole installation in a fresh process: this program run with --fresh-installation; the
-// seconds from its start to its exit, or -1 when it failed.
+// seconds from its start to its exit, or -1 when it failed or did not leave what it should.
 double freshInstallation(const std::string& server, const std::string& root) {
     static const std::string self = ownPath();
     std::string command =
@@ -276,7 +345,7 @@ double freshInstallation(const std::string& server, const std::string& root) {
     auto start = std::chrono::steady_clock::now();
     int status = system(command.c_str());
     double seconds = secondsBetween(start, std::chrono::steady_clock::now());
-    if (status != 0 || !isFile(root + "/bin/bin/kestal-info") || !isFile(root + "/db/registry"))
+    if (status != 0 || !checked(installationFault, root))
         return -1;
     return seconds;
 }
@@ -293,6 +362,9 @@ void runInstallations(benchmark::State& state, const std::string& server) {
         std::string root = scratch().fresh("install");
         state.ResumeTiming();
         Figures f = install(server, root, scratch().log);
+        state.PauseTiming();
+        checkInstallation(f, root);
+        state.ResumeTiming();
         if (!f.ok) {
             state.SkipWithError(("the installation failed at " + f.failedStep).c_str());
             return;
@@ -310,13 +382,7 @@ void runBaseline(benchmark::State& state, const Baseline& command) {
         state.SkipWithError("no scratch tree");
         return;
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::string text = command(scratch().fresh("tar"));
-        state.ResumeTiming();
-        if (!sh(text))
-            state.SkipWithError("tar -x failed");
-    }
+    ::runBaseline(state, scratch().tmp, command, baselineFault);
 }
 
 void BM_WholeInstall_Local(benchmark::State& state) {
@@ -374,27 +440,21 @@ int roundsWanted() {
 enum Side { kInstallation, kTarEnginesWork, kTarRestoring, kSides };
 
 // Runs the sides of round r in turn, the first changing from round to round: install() gives
-// the installation's seconds (-1 when it failed). The baselines' seconds go into plain; false
-// when a baseline failed.
+// the installation's seconds (-1 when it failed or did not leave what it should). The
+// baselines' seconds go into plain; false when a baseline failed.
 bool oneRound(int r, const std::function<double(const std::string&)>& install,
               const Baseline& enginesWork, const Baseline& restoring,
               std::vector<double> plain[kSides]) {
-    for (int turn = 0; turn < kSides; ++turn) {
-        int side = (r + turn) % kSides;
-        if (side == kInstallation) {
-            if (install(scratch().fresh("install")) < 0)
-                return false;
-            continue;
-        }
-        std::string command =
-            (side == kTarEnginesWork ? enginesWork : restoring)(scratch().fresh("tar"));
+    return inTurns(r, kSides, [&](int side) {
+        if (side == kInstallation)
+            return install(scratch().fresh("install")) >= 0;
+        std::string dir = scratch().fresh("tar");
+        std::string command = (side == kTarEnginesWork ? enginesWork : restoring)(dir);
         auto t0 = std::chrono::steady_clock::now();
         bool ok = sh(command);
         plain[side].push_back(secondsBetween(t0, std::chrono::steady_clock::now()));
-        if (!ok)
-            return false;
-    }
-    return true;
+        return ok && checked(baselineFault, dir);
+    });
 }
 
 void printBaselines(double whole, std::vector<double> plain[kSides]) {
@@ -415,6 +475,7 @@ void interleaved(const char* what, const std::string& server, const Baseline& en
     Figures last;
     auto installHere = [&](const std::string& root) {
         last = install(server, root, scratch().log);
+        checkInstallation(last, root);
         if (!last.ok)
             return -1.0;
         for (int s = 0; s < kSteps; ++s)
