@@ -13,6 +13,7 @@
 #include "install/DebugLog.h"
 #include "install/InstallType.h"
 #include "server/ServerStartup.h"
+#include "tests/server/ArgVector.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,12 +68,7 @@ Scratch& scratch() {
 
 void BM_StartUp_GuiLines(benchmark::State& state) {
     std::string media = scratch().mediaWithGuiLines(static_cast<int>(state.range(0)));
-    std::vector<std::string> args = {"svrinst_gui", "-Z", kSource + "/config/linux.cfg", "-c",
-                                     media};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
+    ArgVector args({"svrinst_gui", "-Z", kSource + "/config/linux.cfg", "-c", media});
     int count = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -80,8 +76,7 @@ void BM_StartUp_GuiLines(benchmark::State& state) {
         argInfo.platformIndex = OperationInfo();
         InstallType::data = Array<InstallTypeData>();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(
-            prepareServerInstall(static_cast<int>(args.size()), argv.data(), &count));
+        benchmark::DoNotOptimize(prepareServerInstall(args.count(), args.argv(), &count));
     }
     if (count < state.range(0))
         state.SkipWithError("the dialog items are missing");
