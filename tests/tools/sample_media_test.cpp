@@ -1,11 +1,11 @@
 // sample_media_test.cpp: the build's copy of the sample media, the one installations and the
 // README's run command use: every committed media file, as committed (the engine in its install
 // bundle is tried in fpdrive_test).
+#include "TempTree.h"
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -14,13 +14,6 @@ namespace {
 
 const std::string kSourceMedia = std::string(SVRINST_SOURCE_DIR) + "/media/sample";
 const std::string kBuildMedia = std::string(SVRINST_BINARY_DIR) + "/media/sample";
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -52,7 +45,7 @@ TEST(BuildMediaTest, HoldsEveryMediaFileAsCommitted) {
         SCOPED_TRACE(file);
         struct stat st;
         ASSERT_EQ(0, stat((kBuildMedia + file).c_str(), &st));
-        EXPECT_EQ(slurp(kSourceMedia + file), slurp(kBuildMedia + file));
+        EXPECT_EQ(readFile(kSourceMedia + file), readFile(kBuildMedia + file));
     }
 }
 
