@@ -104,11 +104,7 @@ void DiskWriter::makeFile(int parent, const Member& member, const std::string& w
     file_ = fd;
     fileShown_ = member.shown;
     filePosition_ = 0;
-    std::string path = member.name.path();
-    if (replaced)
-        record_.replaced(path);
-    else
-        record_.made(path);
+    record_.noted(member.name.path(), replaced);
     if ((mode & umask_) != 0 && ::fchmod(fd, mode) != 0)
         throw systemError(what, errno);
 }
@@ -118,9 +114,10 @@ void DiskWriter::makeDirectory(int parent, const Member& member, const std::stri
     mode_t mode = member.mode & 07777;
     // Room to make the directory's contents until close() gives it its own mode.
     mode_t working = (mode | 0700) & 0777;
-    bool replaced = false;
     mode_t now = working & ~umask_;
-    if (::mkdirat(parent, leaf, working) != 0) {
+    if (::mkdirat(parent, leaf, working) == 0) {
+        record_.made(member.name.path());
+    } else {
         if (errno != EEXIST)
             throw systemError(what, errno);
         struct stat st;
@@ -129,14 +126,11 @@ void DiskWriter::makeDirectory(int parent, const Member& member, const std::stri
         if (S_ISDIR(st.st_mode)) {
             now = st.st_mode & 07777;
         } else {
-            replaced = clearTheWay(parent, member, what);
+            bool replaced = clearTheWay(parent, member, what);
             if (::mkdirat(parent, leaf, working) != 0)
                 throw systemError(what, errno);
+            record_.noted(member.name.path(), replaced);
         }
-        if (replaced)
-            record_.replaced(member.name.path());
-    } else {
-        record_.made(member.name.path());
     }
     if (now != mode)
         directoryModes_.emplace_back(member.name.path(), mode);
@@ -166,10 +160,7 @@ void DiskWriter::makeLink(int parent, const Member& member, const std::string& w
     }
     if (result != 0)
         throw systemError(what, errno);
-    if (replaced)
-        record_.replaced(member.name.path());
-    else
-        record_.made(member.name.path());
+    record_.noted(member.name.path(), replaced);
 }
 
 void DiskWriter::write(const void* data, std::size_t size, std::int64_t offset) {

@@ -24,6 +24,14 @@ public:
             replacedOrder_.push_back(path);
     }
 
+    // path was made in place of what was there when replacedSomething, else where nothing was.
+    void noted(const std::string& path, bool replacedSomething) {
+        if (replacedSomething)
+            replaced(path);
+        else
+            made(path);
+    }
+
     // Every path made, in the order made (unordered_set nodes do not move).
     const std::vector<const std::string*>& madeInOrder() const { return madeOrder_; }
     const std::vector<std::string>& replacedInOrder() const { return replacedOrder_; }
