@@ -12,21 +12,6 @@
 
 namespace filepack {
 
-namespace {
-
-// The first count components of name joined with "/".
-std::string prefix(const MemberName& name, std::size_t count) {
-    std::string path;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0)
-            path += '/';
-        path += name.components[i];
-    }
-    return path;
-}
-
-} // namespace
-
 DirectoryChain::DirectoryChain(int target, UnpackRecord& record)
     : target_(target), record_(record) {}
 
@@ -85,10 +70,10 @@ int DirectoryChain::openStep(int parent, const MemberName& name, std::size_t ind
             if (::mkdirat(parent, component, 0777) != 0) {
                 error = errno;
                 if (error != EEXIST)
-                    throw FatalError(what + ": Can't create directory '" + prefix(name, index + 1) +
+                    throw FatalError(what + ": Can't create directory '" + name.path(index + 1) +
                                      "': " + std::strerror(error));
             } else {
-                record_.made(prefix(name, index + 1));
+                record_.made(name.path(index + 1));
             }
             madeHere = true;
             continue;
@@ -103,12 +88,12 @@ int DirectoryChain::openStep(int parent, const MemberName& name, std::size_t ind
             break;
         // A file where the package has a directory: the package's directory replaces it.
         if (::unlinkat(parent, component, 0) != 0 || ::mkdirat(parent, component, 0777) != 0)
-            throw FatalError(what + ": Can't create directory '" + prefix(name, index + 1) +
+            throw FatalError(what + ": Can't create directory '" + name.path(index + 1) +
                              "': " + std::strerror(errno));
-        record_.replaced(prefix(name, index + 1));
+        record_.replaced(name.path(index + 1));
         madeHere = true;
     }
-    throw FatalError(what + ": Can't open directory '" + prefix(name, index + 1) +
+    throw FatalError(what + ": Can't open directory '" + name.path(index + 1) +
                      "': " + std::strerror(error));
 }
 

@@ -5,12 +5,12 @@
 
 namespace filepack {
 
-std::string MemberName::path() const {
+std::string MemberName::path(std::size_t count) const {
     std::string joined;
-    for (const std::string& component : components) {
-        if (!joined.empty())
+    for (std::size_t i = 0; i < count && i < components.size(); ++i) {
+        if (i > 0)
             joined += '/';
-        joined += component;
+        joined += components[i];
     }
     return joined;
 }

@@ -4,6 +4,7 @@
 // has a ".." component is refused: such a member could land outside the target.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,9 @@ struct MemberName {
     std::vector<std::string> components; // empty: the target directory itself
 
     // The components joined with "/".
-    std::string path() const;
+    std::string path() const { return path(components.size()); }
+    // The first count components joined with "/".
+    std::string path(std::size_t count) const;
 
     // The name split into components. Throws FatalError ("<what>: Path is absolute",
     // "<what>: Path contains '..'") for a name that would leave the target; what says
