@@ -3,11 +3,11 @@
 // committed packages are what make-packages builds from their sources.
 #include "install/InstallType.h"
 #include "install/OperationInfo.h"
+#include "tools/TempTree.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -17,13 +17,6 @@ namespace {
 
 const std::string kSample = std::string(SVRINST_SOURCE_DIR) + "/media/sample";
 const std::string kTools = std::string(SVRINST_BINARY_DIR) + "/tools";
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 bool isFile(const std::string& path) {
     struct stat st;
@@ -50,34 +43,33 @@ bool isCleanLog(const std::string& log) {
 }
 
 TEST(SampleMediaTest, EveryIndexedPackageUnpacksWithTheEngineAndHasADescription) {
-    OperationInfo index(slurp(kSample + "/KRX.IND").c_str(), Str("KRX"));
+    OperationInfo index(readFile(kSample + "/KRX.IND").c_str(), Str("KRX"));
     ASSERT_EQ(index.filePacks().length(), 7);
-    char dir[] = "/tmp/svrinst-unpack-XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
+    TempTree dir;
+    ASSERT_FALSE(dir.path().empty());
     for (int i = 0; i < index.filePacks().length(); ++i) {
         int n = index.filePacks()[i].fileNo();
         SCOPED_TRACE(n);
         std::string package = kSample + "/FILE" + std::to_string(n) + ".PKT";
         ASSERT_TRUE(isFile(package));
         EXPECT_TRUE(isFile(kSample + "/CFG/FILE" + std::to_string(n) + ".CFG"));
-        std::string target = std::string(dir) + "/" + std::to_string(n);
+        std::string target = dir / std::to_string(n);
         std::string unpack = "mkdir '" + target + "' && cd '" + target + "' && '" + kTools +
                              "/fpdrive' -u '" + package + "' >/dev/null 2>../errors";
         EXPECT_EQ(std::system(unpack.c_str()), 0) << package << " does not unpack";
-        std::string log = slurp(std::string(dir) + "/errors");
+        std::string log = readFile(dir / "errors");
         EXPECT_TRUE(isCleanLog(log)) << log;
         std::string present = index.filePacks()[i].presentIfInstalled().chars();
         if (!present.empty()) {
             EXPECT_TRUE(isFile(target + "/" + present)) << present << " missing from " << package;
         }
     }
-    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
 }
 
 TEST(SampleMediaTest, CommittedPackagesAreRebuiltByteForByte) {
-    char dir[] = "/tmp/svrinst-sample-XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
-    std::string copy = std::string(dir) + "/sample";
+    TempTree dir;
+    ASSERT_FALSE(dir.path().empty());
+    std::string copy = dir / "sample";
     std::string command = "cp -R '" + kSample + "' '" + copy + "' && rm -f '" + copy +
                           "'/FILE*.PKT '" + copy + "'/CFG/* && FPPACK='" + kTools + "/fppack' '" +
                           copy + "/make-packages'";
@@ -86,16 +78,15 @@ TEST(SampleMediaTest, CommittedPackagesAreRebuiltByteForByte) {
         SCOPED_TRACE(n);
         std::string package = "/FILE" + std::to_string(n) + ".PKT";
         std::string description = "/CFG/FILE" + std::to_string(n) + ".CFG";
-        EXPECT_EQ(slurp(copy + package), slurp(kSample + package));
-        EXPECT_EQ(slurp(copy + description), slurp(kSample + description));
+        EXPECT_EQ(readFile(copy + package), readFile(kSample + package));
+        EXPECT_EQ(readFile(copy + description), readFile(kSample + description));
     }
-    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
 }
 
 TEST(SampleMediaTest, TypesWithoutALocationAreVariables) {
     // Scouting takes every enabled type that is not a variable for a location; the dialog
     // still sends the plain names (ZEV_NAME=, CreatePaths=).
-    OperationInfo index(slurp(kSample + "/KRX.IND").c_str(), Str("KRX"));
+    OperationInfo index(readFile(kSample + "/KRX.IND").c_str(), Str("KRX"));
     struct Row {
         const char* name;
         int variable;
