@@ -40,7 +40,13 @@ inline std::vector<Widget> childrenOf(Widget w) {
     WidgetList list = nullptr;
     Cardinal count = 0;
     XtVaGetValues(w, XmNchildren, &list, XmNnumChildren, &count, nullptr);
-    return std::vector<Widget>(list, list + count);
+    // One by one: g++ 12 misreads the range constructor here in optimised builds
+    // (-Wfree-nonheap-object).
+    std::vector<Widget> children;
+    children.reserve(count);
+    for (Cardinal i = 0; i < count; ++i)
+        children.push_back(list[i]);
+    return children;
 }
 
 /// The shell that holds w.
