@@ -156,8 +156,9 @@ Str unpackCommand(const Str& envPrefix, const Str& directory, const Str& engine,
         report = Str(";echo \"") + kMarkersWord + "$FPM\"";
     }
     // Input the engine left unread is read to its end before the answer, so that the sender
-    // never writes into a closed connection (which may cost the answer on its way back).
-    Str drain = source == "-" ? Str("[ $S = 0 ] || cat >/dev/null;") : Str();
+    // never writes into a closed connection (which may cost the answer on its way back). That
+    // happens after a success too: the engine looks at only so much of a package's padding.
+    Str drain = source == "-" ? Str("cat >/dev/null;") : Str();
     return envPrefix + "if cd " + shellQuote(directory) + ";then " + run +
            "else S=" + kNoDirectory + ";fi;" + drain + "echo;echo \"" + kUnpackTrailer + "$S\"" +
            report;

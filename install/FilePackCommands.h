@@ -64,10 +64,10 @@ enum MarkerResult : char {
 /// options and the source (a quoted image path or "-"), and the trailer. When the engine exited
 /// 0 the marker files are written in the target directory's kMarkerDirectory, each as a fresh
 /// file renamed into place, never through a symbolic link, and their results follow the trailer.
-/// With the source "-", input that a failed engine left unread is drained before the trailer.
+/// With the source "-", input that the engine left unread (after a failure, or padding past
+/// what it looks at) is drained before the trailer.
 /// `X=1;if cd '/t';then '/e/fpdrive' -u -;S=$?;FPM=;if [ $S = 0 ];then MARKERS;fi;else
-/// S=nodir;fi;[ $S = 0 ] || cat >/dev/null;echo;echo "FILEPACK_ENGINE_EXIT=$S";echo
-/// "FILEPACK_MARKERS=$FPM"`
+/// S=nodir;fi;cat >/dev/null;echo;echo "FILEPACK_ENGINE_EXIT=$S";echo "FILEPACK_MARKERS=$FPM"`
 Str unpackCommand(const Str& envPrefix, const Str& directory, const Str& engine, const Str& options,
                   const Str& source, const std::vector<MarkerFile>& markers);
 

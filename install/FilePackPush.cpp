@@ -4,7 +4,8 @@
 // A push counts as done only when the engine ran in the target directory, exited with status 0
 // and wrote no fatal marker; only then is the location registered. The marker files are written
 // by the unpack command itself once the engine exited 0 (one per host and install type the push
-// serves), and removed again in the rare case that the error log then says the run was fatal.
+// serves), and removed again in the rare case that the error log then says the run was fatal,
+// or that no answer came back to tell whether the run went through.
 // Every other end is said on the status channel as a failed push of that package to that host.
 #include "install/FilePackPush.h"
 
@@ -322,12 +323,14 @@ int InstallHost::pushFilePack(const InstallOperation& op) {
 
     Str failure = unpackFailure(answer, fatal, unpack.directory);
     if (!failure.empty()) {
-        if (answer.markers.find(MARKER_WRITTEN) != std::string::npos) {
-            // The engine exited 0 but its log says the run was fatal: the markers go again.
-            std::vector<MarkerFile> written;
-            for (size_t i = 0; i < unpack.markers.size() && i < answer.markers.size(); ++i)
-                if (answer.markers[i] == MARKER_WRITTEN)
-                    written.push_back(unpack.markers[i]);
+        // No marker stays for a failed push: those the engine's fatal log undoes after it
+        // exited 0, and, when no answer came back, every one the unpack may have written.
+        std::vector<MarkerFile> written;
+        for (size_t i = 0; i < unpack.markers.size(); ++i)
+            if (!answer.finished ||
+                (i < answer.markers.size() && answer.markers[i] == MARKER_WRITTEN))
+                written.push_back(unpack.markers[i]);
+        if (!written.empty()) {
             Str out, err;
             runCommand(markerRemovalCommand(unpack.directory, written), "", out, err, INPUT_STRING);
         }

@@ -34,12 +34,23 @@ Str lineNote(int line) {
     return note;
 }
 
-// Files the refusal of value as what for host; true when value was refused.
-bool refused(InstallHost& host, const Str& what, const Str& value) {
+// Whether the run installs type where it can: a location that is turned on. A refusal of a
+// portion turned off leaves out nothing that was asked for. Variables are not portions: their
+// refusals always count.
+bool askedFor(InstallType type) {
+    return type.variable() || type.enabled();
+}
+
+// Files the refusal of value as what for host, as a failure, or as a warning when it leaves
+// nothing out; true when value was refused.
+bool refused(InstallHost& host, const Str& what, const Str& value, bool leavesOut = true) {
     Str refusal = refusalOf(&host, what, value);
     if (refusal.empty())
         return false;
-    hostFailures.addFailure(host.name, installTextMessage(refusal));
+    if (leavesOut)
+        hostFailures.addFailure(host.name, installTextMessage(refusal));
+    else
+        hostFailures.addWarning(host.name, installTextMessage(refusal));
     return true;
 }
 
@@ -69,11 +80,13 @@ bool checkIndexValues(InstallHost& host) {
     for (int id = 0; id < InstallType::entries().length(); id++) {
         InstallType type(id);
         Str where = lineNote(index.indexLineOf(type));
+        bool leavesOut = askedFor(type);
         // A refused name is not repeated in the other messages: the line names the type.
-        bool failed = refused(host, Str("the name of an install type") + where, type.myName());
+        bool failed =
+            refused(host, Str("the name of an install type") + where, type.myName(), leavesOut);
         if (!failed)
             failed = refused(host, Str("the architecture part of ") + type.myName() + where,
-                             type.myAdd());
+                             type.myAdd(), leavesOut);
         if (failed)
             refuseType(host, type);
     }
@@ -90,7 +103,7 @@ bool checkIndexValues(InstallHost& host) {
         if (refused(host,
                     Str("the present-if-installed file of ") + type.myName() +
                         lineNote(pack.indexLine()),
-                    pack.presentIfInstalled()))
+                    pack.presentIfInstalled(), askedFor(type)))
             refuseType(host, type);
     }
     return productAccepted;

@@ -23,7 +23,9 @@ class InstallHost;
 ///   host (findFilePackSpecific with the host's type and name: the pack its scout and push
 ///   use; the lines of other architectures are not looked at). A refused value files a
 ///   failure under host.name (InstallCatalog 118 with a text that names the value, the type
-///   and the index line that gave it), sets the host's state for the type to FS_FAILED,
+///   and the index line that gave it), or a warning when the type is a location the run does
+///   not install (turned off: no location, or FALSE), which leaves nothing out that was asked
+///   for; either way the plan lists it. It sets the host's state for the type to FS_FAILED,
 ///   which keeps the type out of the host's scout and so out of the plan, and notes the type
 ///   in host.refusedTypes, which keeps it out of the registered catalog; the other types
 ///   go on.

@@ -22,12 +22,41 @@ void KeptOutput::append(const char* data, size_t length) {
         tail_.erase(0, tail_.size() - tailLimit());
 }
 
+namespace {
+
+const char kNoteOpening[] = "\n[... ";
+const char kNoteClosing[] = " bytes left out here ...]\n";
+// Enough digits for any count that fits an unsigned long long.
+const size_t kMostNoteDigits = 19;
+
+} // namespace
+
 std::string KeptOutput::text() const {
     if (!cut())
         return head_ + tail_;
     unsigned long long leftOut = total_ - head_.size() - tailLimit();
     std::string kept = head_;
-    kept += "\n[... " + std::to_string(leftOut) + " bytes left out here ...]\n";
+    kept += note(leftOut);
     kept.append(tail_, tail_.size() - tailLimit(), tailLimit());
     return kept;
+}
+
+std::string KeptOutput::note(unsigned long long leftOut) {
+    return kNoteOpening + std::to_string(leftOut) + kNoteClosing;
+}
+
+size_t KeptOutput::noteAt(const std::string& text, size_t at, unsigned long long& leftOut) {
+    const size_t opening = sizeof kNoteOpening - 1, closing = sizeof kNoteClosing - 1;
+    if (at > text.size() || text.compare(at, opening, kNoteOpening) != 0)
+        return std::string::npos;
+    size_t digits = at + opening;
+    size_t end = digits;
+    unsigned long long count = 0;
+    while (end < text.size() && end - digits < kMostNoteDigits && text[end] >= '0' &&
+           text[end] <= '9')
+        count = count * 10 + static_cast<unsigned>(text[end++] - '0');
+    if (end == digits || text.compare(end, closing, kNoteClosing) != 0)
+        return std::string::npos;
+    leftOut = count;
+    return end + closing;
 }

@@ -33,6 +33,15 @@ public:
     /// and the last limit - limit/2 bytes.
     std::string text() const;
 
+    /// The note that stands for leftOut bytes in a condensed text:
+    /// "\n[... N bytes left out here ...]\n".
+    static std::string note(unsigned long long leftOut);
+    /// When such a note begins at position at of text: sets leftOut to its count and returns
+    /// the position just after it. Otherwise npos, and leftOut is left alone.
+    static size_t noteAt(const std::string& text, size_t at, unsigned long long& leftOut);
+    /// The length of the longest note.
+    static const size_t kLongestNote = 51;
+
 private:
     size_t headLimit() const { return limit_ / 2; }
     size_t tailLimit() const { return limit_ - limit_ / 2; }

@@ -11,6 +11,8 @@
 // the text; the result is then bounded by boundedText.
 #include "install/FilePackPush.h"
 
+#include "install/KeptOutput.h"
+
 #include <algorithm>
 #include <string>
 
@@ -33,12 +35,32 @@ size_t afterLine(const std::string& text, size_t at) {
 Str boundedText(const Str& text) {
     if (text.length() <= kShownTextLimit)
         return text;
-    const int part = kShownTextLimit / 2;
-    const int left = text.length() - 2 * part;
-    std::string note = "\n[... " + std::to_string(left) + " bytes left out here ...]\n";
-    std::string bounded(text.chars(), static_cast<size_t>(part));
-    bounded += note;
-    bounded.append(text.chars() + text.length() - part, static_cast<size_t>(part));
+    const std::string all(text.chars(), static_cast<size_t>(text.length()));
+    const size_t part = kShownTextLimit / 2;
+    // The text left out: [begin, end), widened to hold whole every note of an earlier cut (the
+    // command's output as KeptOutput kept it) that reaches into it. Such a note goes with it,
+    // and the bytes it stood for are counted in the one note left.
+    size_t begin = part, end = all.size() - part;
+    unsigned long long leftOut = 0;
+    size_t notesLength = 0;
+    size_t at = begin > KeptOutput::kLongestNote ? begin - KeptOutput::kLongestNote : 0;
+    while ((at = all.find('\n', at)) != std::string::npos && at < end) {
+        unsigned long long count = 0;
+        size_t after = KeptOutput::noteAt(all, at, count);
+        if (after == std::string::npos || after <= begin) {
+            ++at;
+            continue;
+        }
+        begin = std::min(begin, at);
+        end = std::max(end, after);
+        leftOut += count;
+        notesLength += after - at;
+        at = after;
+    }
+    leftOut += end - begin - notesLength;
+    std::string bounded = all.substr(0, begin);
+    bounded += KeptOutput::note(leftOut);
+    bounded.append(all, end, std::string::npos);
     return Str(bounded.data(), static_cast<int>(bounded.size()));
 }
 

@@ -6,6 +6,7 @@
 #include "install/BundlePath.h"
 #include "install/ConfigData.h"
 #include "install/DebugLog.h"
+#include "install/HostFailure.h"
 #include "install/MediaArgument.h"
 #include "install/OutsideValues.h"
 #include "install/OwnFile.h"
@@ -96,6 +97,19 @@ void tellRefusal(const Str& refusal) {
     std::fprintf(stderr, "%s\n", refusal.chars());
 }
 
+// The failures filed while the command line was read (the media host not reached or not
+// identified, and why), on standard error: without them the index message hides the reason.
+void tellFailures() {
+    if (hostFailures.failures.empty())
+        return;
+    Message* failures = hostFailures.message();
+    Str text = failures->bound_msg();
+    delete failures;
+    if (!text.empty() && text.lastchar() != '\n')
+        text += "\n";
+    std::fputs(text.chars(), stderr);
+}
+
 // Values that could change what the shell does with the text built from them end the
 // start-up (status 2).
 void refuseUnsafeValues() {
@@ -135,6 +149,7 @@ char** prepareServerInstall(int argc, char** argv, int* count) {
     refuseUnsafeValues();
 
     if (!argInfo.platformIndex.IsValid()) {
+        tellFailures();
         std::fputs("Error: no valid index file found in cdrom directory.\n", stderr);
         serverGuiUsage();
     }

@@ -60,10 +60,10 @@ TEST(FilePackCommandsTest, EngineRemovalTakesExactlyTheCopysDirectories) {
 }
 
 TEST(FilePackCommandsTest, Unpack) {
-    // No pause after the engine: the trailer tells when it is done. Standard input that a
-    // failed engine left unread is drained first.
+    // No pause after the engine: the trailer tells when it is done. Standard input that the
+    // engine left unread is drained first.
     EXPECT_EQ("KX=1;if cd '/opt/my dir';then '/e/fpdrive' -u -;S=$?;else S=nodir;fi;"
-              "[ $S = 0 ] || cat >/dev/null;echo;echo \"FILEPACK_ENGINE_EXIT=$S\"",
+              "cat >/dev/null;echo;echo \"FILEPACK_ENGINE_EXIT=$S\"",
               str(unpackCommand("KX=1;", "/opt/my dir", "/e/fpdrive", " -u ", "-", {})));
     EXPECT_EQ("if cd '/t';then '/e/fpdrive' -u '/m/FILE1.PKT';S=$?;else S=nodir;fi;echo;"
               "echo \"FILEPACK_ENGINE_EXIT=$S\"",
@@ -84,7 +84,7 @@ TEST(FilePackCommandsTest, UnpackWritesTheMarkersAfterTheEngineSucceeded) {
         "then if printf '%s' 'x' >\"$FPT\" && chmod 644 \"$FPT\" && "
         "mv -f \"$FPT\" .installed/'KRX_it'\\''s';then FPM=${FPM}1;else rm -f \"$FPT\";"
         "FPM=${FPM}0;fi;else FPM=${FPM}0;fi;fi;fi;else S=nodir;fi;"
-        "[ $S = 0 ] || cat >/dev/null;echo;"
+        "cat >/dev/null;echo;"
         "echo \"FILEPACK_ENGINE_EXIT=$S\";echo \"FILEPACK_MARKERS=$FPM\"",
         str(unpackCommand("", "/t", "/e/fpdrive", " -u ", "-",
                           {{"KRX_A", "PUSHED:vm:A\n"}, {"../KRX_B", "x"}, {"KRX_it's", "x"}})));

@@ -11,6 +11,9 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace pushtest;
 
@@ -173,6 +176,117 @@ TEST_F(RemotePushTest, FailedRemotePushes) {
         EXPECT_FALSE(showed("completed")) << shownText();
         if (c.script == std::string(kKillTheEngine))
             expectKilledEngineLeftNothing();
+    }
+}
+
+// The ways to reach a target: this machine, and a test host over rsh and another over rexec,
+// the target in the host's private directory so that only what travels through the service
+// arrives there.
+struct Transport {
+    const char* name;
+    AccessMethod access;
+    int testHost; // which of the test hosts; -1 for this machine
+};
+const Transport kTransports[] = {
+    {"local", ACCESS_DEFAULT, -1},
+    {"rsh", ACCESS_TRUSTED_HOST, 0},
+    {"rexec", ACCESS_ROOT_PASSWORD, 1},
+};
+
+class TransportPushTest : public RemotePushTest {
+protected:
+    // The target host of transport, added to the run's host group.
+    InstallHost* hostFor(const Transport& transport) {
+        if (transport.testHost < 0)
+            return addHost(str(localName()));
+        const std::string& name = testhosts::settings().names.at(transport.testHost);
+        InstallHost* host =
+            new InstallHost(Str(name.c_str()), pushtest::kArch,
+                            testhosts::settings().password.c_str(), transport.access);
+        hostGroups.addHost(host);
+        return host;
+    }
+    // A fresh target directory on host; removed with the test's scratch directory or, on a
+    // test host, at the end of the test.
+    std::string targetOn(const InstallHost& host, const std::string& name) {
+        if (isLocal(host.name))
+            return makeTarget(name);
+        std::string target =
+            testhosts::settings().privateDir + "/push-" + std::to_string(getpid()) + "-" + name;
+        EXPECT_TRUE(testhosts::onHost(str(host.name), "mkdir -p " + q(target)).ok);
+        remoteTargets_.push_back({str(host.name), target});
+        return target;
+    }
+    testhosts::HostRun readOn(const InstallHost& host, const std::string& path) {
+        if (!isLocal(host.name))
+            return testhosts::readOnHost(str(host.name), path);
+        testhosts::HostRun run;
+        run.ok = exists(path);
+        run.out = readAll(path);
+        return run;
+    }
+    void TearDown() override {
+        for (const auto& target : remoteTargets_)
+            testhosts::onHost(target.first, "rm -rf " + q(target.second));
+        RemotePushTest::TearDown();
+    }
+
+    std::vector<std::pair<std::string, std::string>> remoteTargets_; // host, directory
+};
+
+// A package followed by far more zero padding than the engine looks at: the engine ends with
+// input left unread, and the push is complete all the same on every transport. Whether an
+// answer is lost when a remote shell ends with its input unread depends on timing, so every
+// transport gets several attempts.
+TEST_F(TransportPushTest, PaddingTheEngineLeavesUnreadPushesAlikeOnEveryTransport) {
+    TESTHOSTS_REQUIRE();
+    ASSERT_FALSE(testhosts::settings().privateDir.empty());
+    const int kAttempts = 5;
+    makePackage(1, {{"padded", "after the archive come 20 MB of zeros\n"}});
+    ASSERT_EQ(0, sh("head -c 20000000 /dev/zero >> " + q(image(1))));
+    for (const Transport& transport : kTransports) {
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            SCOPED_TRACE(std::string(transport.name) + " attempt " + std::to_string(attempt));
+            shown.clear();
+            installedLocations = Array<InstalledLocation>();
+            InstallHost* host = hostFor(transport);
+            std::string target = targetOn(*host, transport.name + std::to_string(attempt));
+
+            EXPECT_EQ(1, host->pushFilePack(pushOp(1, target))) << shownText();
+
+            EXPECT_TRUE(showed(" completed.\n\n")) << shownText();
+            EXPECT_FALSE(showed("failed")) << shownText();
+            EXPECT_EQ("after the archive come 20 MB of zeros\n",
+                      readOn(*host, target + "/padded").out);
+            testhosts::HostRun marker = readOn(*host, markerPath(target));
+            EXPECT_TRUE(marker.ok);
+            EXPECT_EQ("PUSHED:" + str(host->name) + ":PUSHBIN\n", marker.out);
+            EXPECT_EQ(1, registrations(str(host->name)));
+            CleanUp();
+        }
+    }
+}
+
+// An unpack whose answer never comes back (here its output goes nowhere after the engine ran)
+// is a failed push: the marker files it wrote go again, and nothing is registered.
+TEST_F(TransportPushTest, APushWhoseAnswerIsLostLeavesNoMarker) {
+    TESTHOSTS_REQUIRE();
+    ASSERT_FALSE(testhosts::settings().privateDir.empty());
+    makePackage(1, {{"f", "x\n"}});
+    setTypeEnv("exec >/dev/null");
+    for (const Transport& transport : kTransports) {
+        SCOPED_TRACE(transport.name);
+        shown.clear();
+        InstallHost* host = hostFor(transport);
+        std::string target = targetOn(*host, transport.name);
+
+        EXPECT_EQ(0, host->pushFilePack(pushOp(1, target)));
+
+        EXPECT_TRUE(showed("failed: the unpack did not run to its end (no exit status came back)"))
+            << shownText();
+        EXPECT_EQ("x\n", readOn(*host, target + "/f").out) << "the engine ran";
+        EXPECT_FALSE(readOn(*host, markerPath(target)).ok);
+        EXPECT_EQ(0, registrations(str(host->name)));
     }
 }
 

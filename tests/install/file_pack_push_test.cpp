@@ -250,6 +250,39 @@ TEST_F(FilePackPushTest, AScriptFloodingEitherStreamDoesNotStopThePush) {
     }
 }
 
+// The note in the middle of a flood's shown text counts every byte of it left out, also those
+// that were never kept: the x's shown and the count together make the whole flood.
+TEST_F(FilePackPushTest, TheNoteOfAFloodCountsEveryByteLeftOut) {
+    const unsigned long long floodBytes = 5ull * KeptOutput::kStreamLimit;
+    const std::string flood = "head -c " + std::to_string(floodBytes) + " /dev/zero | tr '\\0' x";
+    InstallHost* host = addHost(str(localName()));
+    for (const char* stream : {"", " >&2"}) {
+        SCOPED_TRACE(*stream ? "error" : "output");
+        shown.clear();
+        makePackage(1, {{"f", "x\n"}},
+                    "echo first" + std::string(stream) + "\n" + flood + stream + "\necho" + stream +
+                        "\necho last" + stream + "\n");
+        host->pushFilePack(pushOp(1, makeTarget(*stream ? "error" : "output")));
+
+        const std::string text = shownText();
+        size_t from = text.find("first\n");
+        size_t to = text.find("\nlast\n");
+        ASSERT_NE(std::string::npos, from) << text.substr(0, 200);
+        ASSERT_NE(std::string::npos, to);
+        std::string middle = text.substr(from + 6, to - from - 6);
+        const std::string open = "\n[... ", close = " bytes left out here ...]\n";
+        size_t note = middle.find(open);
+        ASSERT_NE(std::string::npos, note);
+        size_t end = middle.find(close, note);
+        ASSERT_NE(std::string::npos, end);
+        unsigned long long leftOut = std::stoull(middle.substr(note + open.size()));
+        middle.erase(note, end + close.size() - note);
+        EXPECT_EQ(std::string::npos, middle.find(open)) << "one note";
+        EXPECT_EQ(std::string::npos, middle.find_first_not_of('x'));
+        EXPECT_EQ(floodBytes, middle.size() + leftOut);
+    }
+}
+
 TEST_F(FilePackPushTest, BootstrapAnnouncement) {
     useFakeEngine();
     makePackage(1, {{"f", "x\n"}}, "bootstrap");

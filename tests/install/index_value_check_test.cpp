@@ -106,6 +106,48 @@ TEST_F(IndexValueCheckTest, RefusedTypeValuesFailTheirTypeOnTheHost) {
     EXPECT_FALSE(refusedByIndexCheck(host, typeNamed("IvcOTHER")));
 }
 
+// A refused value of a location the run does not install is listed but leaves nothing out: only
+// a portion that was asked for, or a variable, makes the run incomplete.
+TEST_F(IndexValueCheckTest, ARefusalLeavesOutOnlyWhatWasAskedFor) {
+    struct Case {
+        const char* why;
+        const char* type;
+        const char* lines; // the index after its description
+        const char* value; // the location; "FALSE" turns it off; nullptr: none
+        bool leavesOut;
+    } cases[] = {
+        {"a location given", "IvcGIVEN",
+         "K:id:IvcGIVEN:Given:server::::\nK:fp:IvcGIVEN:generic:-bad:8:1\n", "/opt/given", true},
+        {"a location turned off", "IvcOFF",
+         "K:id:IvcOFF:Off:server::::\nK:fp:IvcOFF:generic:-bad:8:1\n", "FALSE", false},
+        {"no location at all", "IvcNONE",
+         "K:id:IvcNONE:None:server::::\nK:fp:IvcNONE:generic:-bad:8:1\n", nullptr, false},
+        {"a variable", "IvcVAR", "K:id:@IvcVAR@:Var:server:-v:::\n", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        hostFailures.failures = Array<HostFailure>();
+        // The index's types alone: those of earlier tests would be refused too.
+        InstallType::data = Array<InstallTypeData>();
+        std::string index = std::string("K:description:Index value check\n") + c.lines;
+        argInfo.platformIndex = OperationInfo(index.c_str(), Str("K"));
+        InstallType type(Str(c.type));
+        if (c.value && std::string(c.value) == "FALSE") {
+            type.setPath("0");
+            type.disable();
+        } else if (c.value) {
+            type.setPath(c.value);
+        }
+        InstallHost host("alpha", "linux-x86_64", nullptr, ACCESS_TRUSTED_HOST);
+        EXPECT_TRUE(checkIndexValues(host));
+        EXPECT_NE(std::string::npos, failuresOf(Str("alpha")).find(c.type))
+            << failuresOf(Str("alpha"));
+        EXPECT_EQ(FS_FAILED, host.getState(type));
+        EXPECT_TRUE(refusedByIndexCheck(host, type));
+        EXPECT_EQ(c.leavesOut, hostFailures.leaveOut());
+    }
+}
+
 // The product name is the prefix of every claim, marker and removal path: refused, the check
 // fails and nothing may run on the host.
 TEST_F(IndexValueCheckTest, RefusedProductNameFailsTheCheck) {

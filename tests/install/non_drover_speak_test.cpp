@@ -1,5 +1,6 @@
 // Tests of NonDroverSpeak, the condensing of the file-package engine's error log.
 #include "install/FilePackPush.h"
+#include "install/KeptOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,48 @@ TEST(NonDroverSpeakTest, BoundedTextKeepsBothEndsAndSaysWhatItLeftOut) {
     EXPECT_EQ('B', text.front());
     EXPECT_EQ('E', text.back());
     EXPECT_NE(std::string::npos, text.find("\n[... 2 bytes left out here ...]\n"));
+}
+
+// A text that was cut once already (a command's output as KeptOutput keeps it) and is cut again:
+// the one note left counts the bytes of both cuts, so that what is shown and the count make
+// the whole stream, wherever the earlier note lies against the new cut.
+TEST(NonDroverSpeakTest, BoundedTextCountsWhatAnEarlierCutLeftOut) {
+    struct Case {
+        const char* why;
+        size_t stream; // bytes that arrived
+        size_t kept;   // KeptOutput's limit
+    } cases[] = {
+        {"the earlier note far inside the new cut", 3 << 20, 1 << 20},
+        {"the earlier note where the new cut begins", 5 << 20, kShownTextLimit + 1},
+        {"the earlier note across the new cut's beginning", 5 << 20, kShownTextLimit - 1},
+        {"the earlier note wholly kept", 5 << 20, kShownTextLimit - 80},
+        {"not cut before", kShownTextLimit + 2, kShownTextLimit + 2},
+    };
+    const std::string open = "\n[... ", close = " bytes left out here ...]\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        KeptOutput kept(c.kept);
+        std::string stream = "B" + std::string(c.stream - 2, 'm') + "E";
+        kept.append(stream);
+        std::string once = kept.text();
+        Str cut = boundedText(Str(once.data(), static_cast<int>(once.size())));
+        std::string text(cut.chars(), cut.length());
+        EXPECT_LE(text.size(), size_t(kShownTextLimit) + 2 * (open.size() + close.size() + 20));
+
+        // Every note out, their counts summed: with what is left, the whole stream.
+        unsigned long long leftOut = 0;
+        for (size_t at; (at = text.find(open)) != std::string::npos;) {
+            size_t end = text.find(close, at);
+            ASSERT_NE(std::string::npos, end);
+            leftOut += std::stoull(text.substr(at + open.size()));
+            text.erase(at, end + close.size() - at);
+        }
+        EXPECT_EQ('B', text.front());
+        EXPECT_EQ('E', text.back());
+        EXPECT_EQ(std::string::npos, text.substr(1, text.size() - 2).find_first_not_of('m'))
+            << "nothing but the stream's bytes";
+        EXPECT_EQ(c.stream, text.size() + leftOut);
+    }
 }
 
 } // namespace

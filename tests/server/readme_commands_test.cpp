@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "../WorkingDirectory.h"
+#include "../tools/TempTree.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -103,6 +104,70 @@ TEST(ReadmeCommandsTest, RunCommandsStartOnTheSampleMediaAndTheTrialSetsEveryLoc
         EXPECT_EQ(6, locations) << "BIN, LIB, ZEVDB, MAN, APPD and CAT";
     }
     EXPECT_EQ(1, trials);
+}
+
+// The README's configuration text for the waits: the indented lines from the one that begins
+// with "generic CommandIdleTimeout" to its "%%", with line ends; "" when there is none.
+std::string readmeTimeoutFile() {
+    std::ifstream in(kSource + "/README.md");
+    std::string line, text;
+    while (std::getline(in, line)) {
+        if (text.empty() && line != "    generic CommandIdleTimeout")
+            continue;
+        if (line.compare(0, 4, "    ") != 0)
+            break;
+        text += line.substr(4) + "\n";
+        if (line == "    %%")
+            return text;
+    }
+    return "";
+}
+
+// The README's way to set the waits for the whole run, a -Z file before -c, governs the
+// identification of the media host that -c starts; the command line's setting comes after it.
+// A silent identification command shows which setting stopped it.
+TEST(ReadmeCommandsTest, TheReadmesTimeoutFileBeforeTheMediaGovernsItsIdentification) {
+    std::string readme = readmeTimeoutFile();
+    ASSERT_NE("", readme) << "the README shows the -Z file that sets CommandIdleTimeout";
+    std::istringstream lines(readme);
+    std::string key, seconds;
+    std::getline(lines, key);
+    std::getline(lines, seconds);
+    ASSERT_NE(std::string::npos, readme.find("\n" + seconds + "\n%%\n"));
+    TempTree tree;
+    ASSERT_NE("", tree.path());
+    writeFile(tree / "silent.cfg", "generic uname\nsleep 30\n%%\n");
+    struct Case {
+        const char* why;
+        const char* inFile;            // the README's value replaced by this
+        std::vector<std::string> more; // after the media argument
+        const char* stoppedAfter;
+    } cases[] = {
+        {"the file alone", "1", {}, "for 1 second and was stopped"},
+        {"the command line later",
+         "2",
+         {"@CommandIdleTimeout@=1"},
+         "for 2 seconds and was stopped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::string text = readme;
+        text.replace(text.find("\n" + seconds + "\n") + 1, seconds.size(), c.inFile);
+        writeFile(tree / "waits.cfg", text);
+        std::vector<std::string> args = {"svrinst_gui",
+                                         "-Z",
+                                         kSource + "/config/linux.cfg",
+                                         "-Z",
+                                         tree / "silent.cfg",
+                                         "-Z",
+                                         tree / "waits.cfg",
+                                         "-c",
+                                         kSource + "/media/sample"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        // A media host held from an earlier start-up would be kept without identification.
+        argInfo.media.reset(Str(), Str(), Str(), nullptr, PHASE_NONE);
+        EXPECT_EXIT(freshStartUp(args), ::testing::ExitedWithCode(2), c.stoppedAfter);
+    }
 }
 
 } // namespace

@@ -250,6 +250,59 @@ TEST(SvrinstGuiTest, WithoutMediaPrintsTheIndexMessageAndTheUsage) {
     EXPECT_EQ(o.out, "");
 }
 
+// A media host whose identification fails at start-up: the reason comes on standard error
+// with the index message and the usage, not only in the debug log.
+TEST(SvrinstGuiTest, AFailedIdentificationOfTheMediaHostIsShownWithItsReason) {
+    REQUIRE_ROOT();
+    struct Case {
+        const char* why;
+        std::string config; // a -Z file's text, given before -c; "" for none
+        std::string media;
+        std::vector<std::string> reasons; // in this order on standard error
+    };
+    const std::string stopped = "A command took no input and gave no output for 1 second and "
+                                "was stopped (setting CommandIdleTimeout).";
+    for (const Case& c :
+         {Case{"a flood",
+               "generic uname\nyes\n%%\n",
+               kSample,
+               {"The following problems were encountered:\n Host ",
+                "  A command wrote more than the 4194304 bytes kept of its standard output and was "
+                "stopped there",
+                "This node, which owns the cdrom media image, is not reachable.\n"}},
+          Case{"a silent command",
+               "generic CommandIdleTimeout\n1\n%%\ngeneric uname\nsleep 30\n%%\n",
+               kSample,
+               {"  " + stopped, "This node, which owns the cdrom media image"}},
+          // A loopback address that is no name of this machine: no rsh service answers there.
+          Case{"an unreachable host",
+               "",
+               "127.0.0.9:/srv/media",
+               {" Host 127.0.0.9:\n", "  Reason: ", "This node, which owns the cdrom media"}}}) {
+        SCOPED_TRACE(c.why);
+        std::vector<std::string> args = {"-Z", kLinuxCfg};
+        Launch l(args);
+        if (!c.config.empty()) {
+            l.before = "printf '%s' " + shellWord(c.config) + " >/tmp/identify.cfg";
+            l.args.insert(l.args.end(), {"-Z", "/tmp/identify.cfg"});
+        }
+        l.args.insert(l.args.end(), {"-c", c.media});
+        Outcome o = launch(l);
+        EXPECT_FALSE(o.dialogShown);
+        EXPECT_EQ(o.status, 2);
+        size_t at = 0;
+        for (const std::string& reason : c.reasons) {
+            at = o.err.find(reason, at);
+            ASSERT_NE(at, std::string::npos) << reason << "\n" << o.err;
+        }
+        const std::string end =
+            std::string("\nError: no valid index file found in cdrom directory.\n") + kUsage;
+        ASSERT_GE(o.err.size(), end.size()) << o.err;
+        EXPECT_EQ(o.err.substr(o.err.size() - end.size()), end) << o.err;
+        EXPECT_EQ(o.out, "");
+    }
+}
+
 // A relative path whose meaning on another host nothing settles ends the start-up with its
 // refusal and the usage text alone: the index message would only say that nothing was read.
 TEST(SvrinstGuiTest, RelativePathsOnAnotherHostEndWithTheRefusalAndTheUsage) {

@@ -677,6 +677,53 @@ TEST_F(WholeInstallTest, ARefusedLineOfAnotherArchitectureKeepsTheTypeRegistered
         EXPECT_NE(std::string::npos, catalog[0].find(line)) << line << "\n" << catalog[0];
 }
 
+// A refused file-package line of the Manual pages: the plan lists it either way, but only when
+// the run was asked to install that portion is something left out. Turned off (MAN=FALSE),
+// the five others install and register and the run is complete.
+TEST_F(WholeInstallTest, ARefusedLineOfAPortionTurnedOffLeavesNothingOut) {
+    const std::string media =
+        editedSample({{"KRX:fp:MAN:generic:", "KRX:fp:MAN:generic:-bad:8:5"}});
+    const std::string local = str(localName());
+    struct Case {
+        const char* why;
+        const char* man; // the MAN pair's value; "" keeps the location below the root
+        const char* closing;
+    } cases[] = {
+        {"turned off", "FALSE", "\nCompleted."},
+        {"asked for", "", "\nCompleted with errors."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        // Each as a run of its own: the locations a run installed stay registered in it.
+        startUp(media);
+        const std::string root = tree_ / (std::string("man-") + (*c.man ? "off" : "on"));
+        std::vector<std::string> vector = pairs(local, root);
+        for (std::string& pair : vector)
+            if (*c.man && pair.rfind("MAN=", 0) == 0)
+                pair = std::string("MAN=") + c.man;
+        Attempt a = attempt(vector);
+        EXPECT_NE(std::string::npos,
+                  a.plan.find("`-bad' as the present-if-installed file of MAN (index line "))
+            << a.plan;
+        EXPECT_EQ(std::string::npos, a.plan.find("Manual pages to:")) << a.plan;
+        EXPECT_EQ(c.closing, a.closing) << a.plan << a.transcript;
+        EXPECT_NE(std::string::npos,
+                  a.transcript.find("Registering installation information...finished.\n"))
+            << a.transcript;
+        for (const Portion& p : kPortions) {
+            SCOPED_TRACE(p.type);
+            bool installed = std::string(p.type) != "MAN";
+            EXPECT_EQ(installed, isFile(root + "/" + p.dir + "/" + p.file));
+            EXPECT_EQ(installed, isFile(root + "/" + p.dir + "/.installed/KRX_" + p.type));
+        }
+        bool ok = false;
+        std::vector<ToolToken> rows = toolTokens(
+            lastArgument(readRegistry(root + "/db/registry"), "1.1.7", "_set_locations"), &ok);
+        ASSERT_GE(rows.size(), 2u);
+        EXPECT_EQ((ToolToken{false, "5"}), rows[1]);
+    }
+}
+
 // Two portions on one 1,500 KB package in one directory of a 2 MB file system: with
 // multiplexing the one unpack serves both and fits, so both are marked and registered.
 TEST_F(WholeInstallTest, TwoPortionsFoldedIntoOnePushOfASmallFilesystemAreBothInstalled) {
