@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 XmString cached_string = nullptr;
 
@@ -115,11 +116,13 @@ Widget make_option(Widget parent, int position, ChoiceField* choice, XtCallbackP
     XtUnmanageChild(XmOptionLabelGadget(menu));
     XtManageChild(menu);
     choice->option_menu = menu;
+    std::vector<std::string> shownChoices = fitted_choices(
+        std::vector<std::string>(choice->choices, choice->choices + choice->choice_count));
     for (int i = 0; i < choice->choice_count; ++i) {
         // The button keeps the whole choice as its name; a long one shows a shortened label.
         Widget button = make_button(choice->choices[i], pulldown, callback,
                                     reinterpret_cast<XtPointer>(static_cast<long>(i)));
-        std::string shown = fitted_choice(choice->choices[i]);
+        const std::string& shown = shownChoices[static_cast<std::size_t>(i)];
         if (shown != choice->choices[i])
             XtVaSetValues(button, XmNlabelString, string_setup(shown.c_str()), nullptr);
         choice->buttons[i] = button;
@@ -128,6 +131,62 @@ Widget make_option(Widget parent, int position, ChoiceField* choice, XtCallbackP
     }
     matchTextFieldHeight(menu, parent);
     return pulldown;
+}
+
+Widget make_whole_choice(Widget parent, int position, ChoiceField* choice) {
+    const short columns = 30;
+    const int maxRows = 8;
+    Arg args[10];
+    Cardinal n = 0;
+    XtSetArg(args[n], XmNeditMode, XmMULTI_LINE_EDIT);
+    ++n;
+    XtSetArg(args[n], XmNeditable, False);
+    ++n;
+    XtSetArg(args[n], XmNcursorPositionVisible, False);
+    ++n;
+    XtSetArg(args[n], XmNwordWrap, True);
+    ++n;
+    XtSetArg(args[n], XmNcolumns, columns);
+    ++n;
+    XtSetArg(args[n], XmNresizeHeight, False);
+    ++n;
+    XtSetArg(args[n], XmNresizeWidth, False);
+    ++n;
+    XtSetArg(args[n], XmNleftAttachment, XmATTACH_POSITION);
+    ++n;
+    XtSetArg(args[n], XmNleftPosition, position);
+    ++n;
+    XtSetArg(args[n], XmNvalue, choice->choices[choice->current_index]);
+    ++n;
+    Widget text = XtCreateWidget("SelectedChoice", xmTextWidgetClass, parent, args, n);
+
+    // A wrapped line may end up to a character short of the area: two average columns are
+    // left as room for that.
+    XmFontList font = nullptr;
+    XtVaGetValues(text, XmNfontList, &font, nullptr);
+    int area = text_area_width(text);
+    int room = area - 2 * area / columns;
+    int rows = 1;
+    for (int i = 0; font && room > 0 && i < choice->choice_count; ++i) {
+        XmString shown = XmStringCreateLocalized(choice->choices[i]);
+        int width = XmStringWidth(font, shown);
+        XmStringFree(shown);
+        if (width > area)
+            rows = std::max(rows, (width + room - 1) / room);
+    }
+    XtVaSetValues(text, XmNrows, static_cast<short>(std::min(rows, maxRows)), nullptr);
+    XtManageChild(text);
+    choice->whole_choice = text;
+    return text;
+}
+
+int text_area_width(Widget text) {
+    XtWidgetGeometry preferred{};
+    XtQueryGeometry(text, nullptr, &preferred);
+    Dimension margin = 0, shadow = 0, highlight = 0;
+    XtVaGetValues(text, XmNmarginWidth, &margin, XmNshadowThickness, &shadow, XmNhighlightThickness,
+                  &highlight, nullptr);
+    return static_cast<int>(preferred.width) - 2 * (margin + shadow + highlight);
 }
 
 Widget make_radio(Widget parent, int count, ToggleOption* options, int radio, int columns,

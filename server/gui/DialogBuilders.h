@@ -28,8 +28,8 @@ Widget make_button(const char* name, Widget parent, XtCallbackProc callback, XtP
 /// 1..99 become 20; hidden entries get 91 % of them.
 Widget make_text(Widget parent, int position, int columns, int hidden, const char* value);
 /// The managed "OptionMenu" of a choice field at the left position, with one button per
-/// choice in its "OptionPulldown", named after the choice and labelled as fitted_choice shows
-/// it; returns the pulldown. The menu's label is unmanaged and its
+/// choice in its "OptionPulldown", named after the choice and labelled as fitted_choices
+/// shows it; returns the pulldown. The menu's label is unmanaged and its
 /// button as high as a text field, so it lines up with the text fields of the other rows.
 Widget make_option(Widget parent, int position, ChoiceField* choice, XtCallbackProc callback);
 /// The managed "RadioGroup" of toggles ("RadioButton"), labelled as fitted_label shows
@@ -44,6 +44,14 @@ Widget make_border(Widget parent, Widget above, int offset, const char* title);
 /// dialog and its buttons on the screen. Longer lines are wrapped and the rest scrolls up and
 /// down, never sideways. Returns the text widget.
 Widget make_plan_text(Widget dialog, const char* text);
+/// The managed read-only "SelectedChoice" text at the left position that shows the choice's
+/// current choice whole, 30 columns wide, its lines wrapped, with as many rows as the longest
+/// of its choices needs in the text's font (at most 8; a longer one scrolls within them).
+/// Stored in the choice.
+Widget make_whole_choice(Widget parent, int position, ChoiceField* choice);
+/// The width a text widget leaves for its characters: its preferred width (as its columns
+/// make it) without its margins, shadows and highlight. May be 0 or less.
+int text_area_width(Widget text);
 /// Has the window manager's close of shell (WM_DELETE_WINDOW) call callback with client data.
 void on_window_close(Widget shell, XtCallbackProc callback, XtPointer client);
 /// An unmanaged vertical "LayoutGroup" row column.

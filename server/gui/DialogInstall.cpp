@@ -65,8 +65,10 @@ ChoiceField* choiceOfButton(const FieldList& list, Widget button) {
 void chooseFrom(const FieldList& list, Widget button, XtPointer data) {
     ChoiceField* choice = choiceOfButton(list, button);
     int index = static_cast<int>(reinterpret_cast<long>(data));
-    if (choice && index >= 0 && index < choice->choice_count)
+    if (choice && index >= 0 && index < choice->choice_count) {
         choice->current_index = index;
+        show_whole_choice(choice);
+    }
 }
 
 } // namespace
@@ -132,8 +134,15 @@ void reset_grouped_fields(int count, FieldEntry* entries) {
             XtVaSetValues(choice->option_menu, XmNmenuHistory,
                           choice->buttons[choice->default_index], nullptr);
             choice->current_index = choice->default_index;
+            show_whole_choice(choice);
         }
     }
+}
+
+void show_whole_choice(const ChoiceField* choice) {
+    if (choice->whole_choice)
+        XtVaSetValues(choice->whole_choice, XmNvalue, choice->choices[choice->current_index],
+                      nullptr);
 }
 
 void reset_radio_array(int count, ToggleOption* options) {

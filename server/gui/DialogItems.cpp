@@ -205,15 +205,142 @@ std::string fitted_label(const char* label) {
     return fitted;
 }
 
-std::string fitted_choice(const char* choice) {
-    std::string text = choice ? choice : "";
-    const std::size_t shown = choice_chars;
-    if (text.size() <= shown)
+namespace {
+
+// text as a menu shows it in at most width characters (at least 5): itself when it fits, else
+// its start and its end with "..." between them.
+std::string cutTo(const std::string& text, std::size_t width) {
+    if (text.size() <= width)
         return text;
     const std::string ellipsis = "...";
-    std::size_t head = (shown - ellipsis.size()) / 2;
-    std::size_t tail = shown - ellipsis.size() - head;
+    std::size_t head = (width - ellipsis.size()) / 2;
+    std::size_t tail = width - ellipsis.size() - head;
     return text.substr(0, head) + ellipsis + text.substr(text.size() - tail);
+}
+
+// What fitted_choice keeps of a long choice: its start and its end, "..." between them.
+const std::size_t kChoiceHead = (choice_chars - 3) / 2;
+const std::size_t kChoiceTail = choice_chars - 3 - kChoiceHead;
+// A shown middle part reaches back to the '/' before it, and on to the '/' after it, when
+// that is at most this many characters away.
+const std::size_t kChoiceContext = 12;
+
+std::size_t commonPrefix(const std::string& a, const std::string& b) {
+    std::size_t n = 0;
+    while (n < a.size() && n < b.size() && a[n] == b[n])
+        ++n;
+    return n;
+}
+
+std::size_t commonSuffix(const std::string& a, const std::string& b) {
+    std::size_t n = 0;
+    while (n < a.size() && n < b.size() && a[a.size() - 1 - n] == b[b.size() - 1 - n])
+        ++n;
+    return n;
+}
+
+// The labels of a group of long choices that fitted_choice shows alike (at least two of them
+// differ). All of them share a start of `head` and an end of `tail` characters; each shows
+// these two parts as the same text (cut to fitted_choice's start and end with "...", when
+// long), with its own middle between them, itself fitted as a menu of its own. The middles
+// differ wherever the choices do, so the labels do too.
+std::vector<std::string> middlesShown(const std::vector<std::string>& group) {
+    std::size_t head = group[0].size(), tail = group[0].size(), shortest = group[0].size();
+    for (const std::string& choice : group) {
+        head = std::min(head, commonPrefix(group[0], choice));
+        tail = std::min(tail, commonSuffix(group[0], choice));
+        shortest = std::min(shortest, choice.size());
+    }
+    // Widen the middle to whole path components nearby.
+    const std::string& first = group[0];
+    std::size_t slash = first.rfind('/', head == 0 ? 0 : head - 1);
+    if (slash != std::string::npos && slash < head && head - (slash + 1) <= kChoiceContext)
+        head = slash + 1;
+    slash = first.find('/', first.size() - tail);
+    if (slash != std::string::npos && slash - (first.size() - tail) <= kChoiceContext)
+        tail = first.size() - slash;
+    // Where one choice is the start or the end of another the two overlap: the end is kept.
+    // The shared end (at least the kept tail of fitted_choice) leaves every middle shorter than
+    // its choice, so fitting the middles ends.
+    if (head + tail > shortest)
+        head = shortest - tail;
+
+    std::vector<std::string> middles;
+    for (const std::string& choice : group)
+        middles.push_back(choice.substr(head, choice.size() - head - tail));
+    std::vector<std::string> shownMiddles = fitted_choices(middles);
+
+    std::vector<std::string> labels;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        const std::string& choice = group[i];
+        std::string start = head <= kChoiceHead + 3 ? choice.substr(0, head)
+                                                    : choice.substr(0, kChoiceHead) + "...";
+        std::string end = tail <= kChoiceTail + 3
+                              ? choice.substr(choice.size() - tail)
+                              : "..." + choice.substr(choice.size() - kChoiceTail);
+        labels.push_back(start + shownMiddles[i] + end);
+    }
+    return labels;
+}
+
+} // namespace
+
+std::string fitted_choice(const char* choice) {
+    return cutTo(choice ? choice : "", choice_chars);
+}
+
+std::vector<std::string> fitted_choices(const std::vector<std::string>& choices) {
+    const std::size_t count = choices.size();
+    std::vector<std::string> shown;
+    for (const std::string& choice : choices)
+        shown.push_back(fitted_choice(choice.c_str()));
+    // How far each label has come: fitted_choice's (0), with its middle (1), lengthened (2).
+    // Every pass moves at least one label on, to its middle or a character nearer to the
+    // whole choice, so the passes end; whole choices that differ always look different.
+    std::vector<int> stage(count, 0);
+    for (;;) {
+        // The choices that share the first label shown for two different choices.
+        std::vector<std::size_t> alike;
+        for (std::size_t i = 0; i < count && alike.empty(); ++i) {
+            for (std::size_t j = i + 1; j < count; ++j) {
+                if (shown[j] == shown[i] && choices[j] != choices[i]) {
+                    for (std::size_t k = 0; k < count; ++k) {
+                        if (shown[k] == shown[i])
+                            alike.push_back(k);
+                    }
+                    break;
+                }
+            }
+        }
+        if (alike.empty())
+            return shown;
+
+        // Long choices still cut by fitted_choice alone show their middles, when at least two
+        // of them differ; otherwise every cut label of them gets a character longer, so it
+        // no longer looks like the others (those left whole, and in the end itself whole).
+        std::vector<std::size_t> cut;
+        std::vector<std::string> group;
+        for (std::size_t k : alike) {
+            if (stage[k] == 0 && choices[k].size() > static_cast<std::size_t>(choice_chars)) {
+                cut.push_back(k);
+                group.push_back(choices[k]);
+            }
+        }
+        bool differ = std::any_of(group.begin(), group.end(),
+                                  [&](const std::string& c) { return c != group.front(); });
+        if (differ) {
+            std::vector<std::string> labels = middlesShown(group);
+            for (std::size_t i = 0; i < cut.size(); ++i) {
+                shown[cut[i]] = labels[i];
+                stage[cut[i]] = 1;
+            }
+        } else {
+            for (std::size_t k : alike) {
+                shown[k] = cutTo(choices[k], shown[k].size() + 1);
+                stage[k] = 2;
+            }
+        }
+    }
 }
 
 int longest_line(const char* text) {

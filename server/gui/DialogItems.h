@@ -13,6 +13,7 @@
 #include <X11/Intrinsic.h>
 
 #include <string>
+#include <vector>
 
 enum FieldKind { FIELD_TEXT = 1, FIELD_CHOICE = 2 };
 
@@ -37,6 +38,9 @@ struct ChoiceField {
     Widget* buttons;    // one push button per choice, filled in by the builder
     Widget option_menu; // filled in by the builder
     Widget pulldown;    // the menu that holds the buttons, filled in by the builder
+    // The read-only text below the menu that shows the current choice whole, filled in by the
+    // options dialog's builder when a choice is too long for the menu; else null.
+    Widget whole_choice;
 };
 
 struct FieldEntry {
@@ -109,6 +113,13 @@ std::string fitted_label(const char* label);
 /// longer one keeps its start and its end with "..." between them, choice_chars characters
 /// in all, so that choices that differ only at their ends stay apart. Null reads as "".
 std::string fitted_choice(const char* choice);
+/// The choices of one menu as it shows them, one label per choice, in their order. Each is
+/// fitted_choice's, unless another choice of the menu would look the same: such choices then
+/// also show the middle part that sets them apart (from the last '/' before it to the next
+/// one after it, within a few characters), between "..." and their kept start and end, so
+/// that choices that differ somewhere also differ in their labels. Equal choices keep equal
+/// labels.
+std::vector<std::string> fitted_choices(const std::vector<std::string>& choices);
 /// The length of the longest line of text, in characters.
 int longest_line(const char* text);
 /// Raises label_width to the longest line of the fitted text-entry labels among the entries.
@@ -140,6 +151,8 @@ void restore_options();
 /// Drops the snapshot, wiping its copies of the texts.
 void forget_options();
 
+/// The current choice of a menu, whole, in its whole_choice text (if it has one).
+void show_whole_choice(const ChoiceField* choice);
 /// Text entries and choice menus back to their defaults.
 void reset_grouped_fields(int count, FieldEntry* entries);
 /// Toggles whose state differs from their default back to it.

@@ -72,6 +72,7 @@ void restore_options() {
             if (choice->option_menu && index >= 0 && index < choice->choice_count) {
                 XtVaSetValues(choice->option_menu, XmNmenuHistory, choice->buttons[index], nullptr);
                 choice->current_index = index;
+                show_whole_choice(choice);
             }
         }
     }

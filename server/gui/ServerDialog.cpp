@@ -101,6 +101,15 @@ DialogFrame makeDialogFrame(Widget shell, const char* windowTitle) {
     return frame;
 }
 
+// Whether the menu of the choice shows any of its choices cut.
+bool anyChoiceCut(const ChoiceField& choice) {
+    for (int i = 0; i < choice.choice_count; ++i) {
+        if (std::strlen(choice.choices[i]) > static_cast<std::size_t>(choice_chars))
+            return true;
+    }
+    return false;
+}
+
 // A new information dialog under the pressed button, with only its OK button.
 void showHelp(Widget button, const char* text) {
     XmString message = XmStringCopy(string_setup(text));
@@ -210,6 +219,13 @@ Widget grouped_fields(Widget parent, Widget above, int count, FieldEntry* entrie
             auto* choice = static_cast<ChoiceField*>(entry.detail);
             row = make_label_group(group, nullptr, &label, choice->label);
             choice->pulldown = make_option(row, position, choice, choice_cb);
+            // The options dialog shows a choice that its menu cuts whole, in a row below.
+            if (framed && anyChoiceCut(*choice)) {
+                XtManageChild(label);
+                XtManageChild(row);
+                row = make_label_group(group, nullptr, &label, "");
+                make_whole_choice(row, position, choice);
+            }
         }
         XtManageChild(label);
         XtManageChild(row);

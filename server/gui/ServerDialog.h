@@ -48,7 +48,9 @@ void build_server_dialogs(int argc, char** argv);
 Widget top_stuff(Widget parent, const char* title);
 /// One field group: a row per entry (label and value widget). Framed: inside a titled
 /// make_border below `above`, and the frame is returned; else the row column is returned,
-/// attached below `above` (none: no attachment). Both managed.
+/// attached below `above` (none: no attachment). Both managed. In a framed group (the options
+/// dialog's) a choice menu that cuts any of its choices is followed by a row with an empty
+/// label and its make_whole_choice text.
 Widget grouped_fields(Widget parent, Widget above, int count, struct FieldEntry* entries,
                       XtCallbackProc choice_cb, const char* title, int framed);
 /// A framed, titled group of independent toggles below `above`; returns the frame (managed).

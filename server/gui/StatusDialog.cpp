@@ -23,6 +23,7 @@
 #include <Xm/Text.h>
 #include <Xm/Xm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -39,6 +40,14 @@ const char* const kDialogTitle = "KAP Install";
 // The product's name as the status dialog spells it ("Installing KAP Server...").
 const char* const kProductName = "KAP Server";
 const unsigned long kYieldPeriodMs = 2000;
+// The transcript's size in characters of its font, before it is fitted (fitTranscript).
+const short kTranscriptColumns = 60;
+const short kTranscriptRows = 15;
+// Polling dots a row of progress marks may hold and still stand on one line.
+const int kDotsInARow = 5;
+// Room the status dialog leaves on the screen for a window manager's frame.
+const int kFrameWidth = 20;
+const int kFrameHeight = 40;
 
 // Alive from the worker's creation to its end (the do step and the goodbye step after it).
 bool workerAlive = false;
@@ -136,6 +145,68 @@ void finishRun(Widget dialog, bool failed) {
     XtSetSensitive(top, True);
 }
 
+// The widest line a transfer shows in the transcript: a whole row of progress marks and its
+// size label, as the engine writes them, with room for a few polling dots.
+std::string fullTransferRow() {
+    std::string shown;
+    int explained = 0; // the run's own count of explanations stays as it is
+    ProgressMarks marks([&shown](const char* text) { shown += text; }, &explained);
+    marks.mark();
+    std::size_t start = shown.rfind('\n') + 1; // the row starts after the explanation
+    for (int i = 0; i < 1000 && shown.find('\n', start) == std::string::npos; ++i)
+        marks.mark();
+    std::size_t end = shown.find('\n', start);
+    std::string row = shown.substr(start, end == std::string::npos ? end : end - start);
+    return row + std::string(kDotsInARow, '.');
+}
+
+// Gives the transcript (a managed child of the unmanaged dialog) the fewest columns in which a
+// full transfer row fits in the transcript's font, then takes columns and rows away while the
+// dialog would not fit on the screen (a row then breaks, but every button stays reachable).
+void fitTranscript(Widget dialog, Widget text) {
+    XmFontList font = nullptr;
+    XtVaGetValues(text, XmNfontList, &font, nullptr);
+    XmString row = localized(fullTransferRow().c_str());
+    int rowWidth = font ? XmStringWidth(font, row) : 0;
+    XmStringFree(row);
+
+    short columns = kTranscriptColumns;
+    short rows = kTranscriptRows;
+    auto setColumns = [&](short wanted) {
+        columns = wanted;
+        XtVaSetValues(text, XmNcolumns, columns, nullptr);
+    };
+    // From an estimate by the average column, then column by column to the fewest that fit.
+    int width = text_area_width(text);
+    if (rowWidth > 0 && width > 0) {
+        setColumns(static_cast<short>(std::max(1, rowWidth * columns / width)));
+        while (text_area_width(text) < rowWidth && columns < 500)
+            setColumns(static_cast<short>(columns + 1));
+        while (columns > 1) {
+            setColumns(static_cast<short>(columns - 1));
+            if (text_area_width(text) < rowWidth) {
+                setColumns(static_cast<short>(columns + 1));
+                break;
+            }
+        }
+    }
+
+    Screen* screen = XtScreen(dialog);
+    for (;;) {
+        XtWidgetGeometry preferred{};
+        XtQueryGeometry(dialog, nullptr, &preferred);
+        bool tooWide = preferred.width > WidthOfScreen(screen) - kFrameWidth && columns > 10;
+        bool tooHigh = preferred.height > HeightOfScreen(screen) - kFrameHeight && rows > 1;
+        if (!tooWide && !tooHigh)
+            break;
+        if (tooWide)
+            columns = static_cast<short>(columns - 1);
+        if (tooHigh)
+            rows = static_cast<short>(rows - 1);
+        XtVaSetValues(text, XmNcolumns, columns, XmNrows, rows, nullptr);
+    }
+}
+
 // While a worker is alive the dialog thread hands it the processor whenever the toolkit has
 // nothing else to do. Removes itself once the worker has ended.
 Boolean handOverWhenIdle(XtPointer) {
@@ -219,9 +290,9 @@ void display_status_dialog() {
 
     Arg textArgs[6];
     Cardinal n = 0;
-    XtSetArg(textArgs[n], XmNcolumns, 60);
+    XtSetArg(textArgs[n], XmNcolumns, kTranscriptColumns);
     ++n;
-    XtSetArg(textArgs[n], XmNrows, 15);
+    XtSetArg(textArgs[n], XmNrows, kTranscriptRows);
     ++n;
     XtSetArg(textArgs[n], XmNeditMode, XmMULTI_LINE_EDIT);
     ++n;
@@ -239,6 +310,7 @@ void display_status_dialog() {
     XtSetSensitive(XmMessageBoxGetChild(status_dialog, XmDIALOG_OK_BUTTON), False);
 
     XtManageChild(status_text);
+    fitTranscript(status_dialog, status_text);
     XtManageChild(status_dialog);
 
     Display* display = XtDisplay(status_dialog);

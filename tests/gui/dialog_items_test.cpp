@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -15,6 +16,10 @@
 #include <vector>
 
 namespace {
+
+constexpr std::size_t npos() {
+    return std::string::npos;
+}
 
 // Empties the three tables and the settings read_input and measure_labels change.
 class DialogItemsTest : public ::testing::Test {
@@ -228,6 +233,116 @@ TEST(FittedChoiceTest, AtMostThirtyCharactersWithBothEndsKept) {
         EXPECT_LE(shown.size(), 30u);
     }
     EXPECT_EQ(fitted_choice(nullptr), "");
+}
+
+// A database location of 120 characters below a region's directory, as an index may offer.
+std::string regionDatabase(const std::string& region, int number) {
+    std::string start = "/tmp/kestal/region-" + region + "/";
+    std::string end = "/db-0000" + std::to_string(number);
+    return start + std::string(120 - start.size() - end.size(), 'x') + end;
+}
+
+// Whether shown is choice with some of its parts replaced by "...": the kept parts in order,
+// the first at the choice's start and the last at its end.
+bool keptPartsOf(const std::string& shown, const std::string& choice) {
+    std::vector<std::string> parts;
+    for (std::size_t from = 0;;) {
+        std::size_t dots = shown.find("...", from);
+        parts.push_back(shown.substr(from, dots == npos() ? npos() : dots - from));
+        if (dots == npos())
+            break;
+        from = dots + 3;
+    }
+    if (parts.size() == 1)
+        return shown == choice;
+    if (choice.compare(0, parts.front().size(), parts.front()) != 0)
+        return false;
+    std::size_t at = parts.front().size();
+    for (std::size_t i = 1; i + 1 < parts.size(); ++i) {
+        std::size_t found = choice.find(parts[i], at);
+        if (found == npos())
+            return false;
+        at = found + parts[i].size();
+    }
+    const std::string& last = parts.back();
+    return choice.size() >= at + last.size() &&
+           choice.compare(choice.size() - last.size(), last.size(), last) == 0;
+}
+
+TEST(FittedChoicesTest, ChoicesThatDifferNeverLookTheSame) {
+    struct Case {
+        const char* why;
+        std::vector<std::string> choices;
+    };
+    const std::string center(55, 'a');
+    const std::string shard = "/tmp/kestal/region-";
+    const std::string x40(40, 'x');
+    for (const Case& c : {
+             Case{
+                 "regions apart in the middle, numbers at the end",
+                 {regionDatabase("east", 1), regionDatabase("east", 2), regionDatabase("west", 1)}},
+             Case{"one character in the very middle",
+                  {"/export/" + center + "p" + center + "/db",
+                   "/export/" + center + "q" + center + "/db"}},
+             Case{"a long middle that differs at both its ends",
+                  {"/export/kestal/alpha" + std::string(50, 'm') + "omega/db/current/data",
+                   "/export/kestal/gamma" + std::string(50, 'm') + "delta/db/current/data"}},
+             Case{"two places apart, each shared with another choice",
+                  {shard + "east/" + x40 + "/shard-a/" + x40 + "/data",
+                   shard + "west/" + x40 + "/shard-a/" + x40 + "/data",
+                   shard + "east/" + x40 + "/shard-b/" + x40 + "/data"}},
+             Case{"ten that differ in one digit far from both ends",
+                  [] {
+                      std::vector<std::string> ten;
+                      for (char digit = '0'; digit <= '9'; ++digit)
+                          ten.push_back("/export/kestal/" + std::string(40, 'd') + digit +
+                                        std::string(40, 'd') + "/db");
+                      return ten;
+                  }()},
+             Case{"a short choice that reads like a long one's label",
+                  {regionDatabase("east", 1), fitted_choice(regionDatabase("east", 1).c_str())}},
+             Case{"one choice is the start of another",
+                  {"/export/kestal/" + std::string(40, 'a'),
+                   "/export/kestal/" + std::string(40, 'a') + std::string(20, 'a')}},
+         }) {
+        SCOPED_TRACE(c.why);
+        std::vector<std::string> shown = fitted_choices(c.choices);
+        ASSERT_EQ(shown.size(), c.choices.size());
+        // fitted_choice alone shows at least two of them alike.
+        std::vector<std::string> before;
+        for (const std::string& choice : c.choices)
+            before.push_back(fitted_choice(choice.c_str()));
+        EXPECT_NE(std::set<std::string>(before.begin(), before.end()).size(), before.size());
+        EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()).size(), shown.size())
+            << ::testing::PrintToString(shown);
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            SCOPED_TRACE(c.choices[i]);
+            // Short enough for a menu's button, and nothing but the choice's own text.
+            EXPECT_LE(shown[i].size(), 2u * choice_chars + 4u) << shown[i];
+            if (c.choices[i].find("...") == std::string::npos) {
+                EXPECT_TRUE(keptPartsOf(shown[i], c.choices[i])) << shown[i];
+            }
+        }
+    }
+}
+
+TEST(FittedChoicesTest, TheRegionThatSetsThemApartIsShownWhole) {
+    std::vector<std::string> shown = fitted_choices(
+        {regionDatabase("east", 1), regionDatabase("east", 2), regionDatabase("west", 1)});
+    EXPECT_EQ(shown, (std::vector<std::string>{"/tmp/kestal/region-east...xxxxx/db-00001",
+                                               "/tmp/kestal/r...xxxxx/db-00002",
+                                               "/tmp/kestal/region-west...xxxxx/db-00001"}));
+}
+
+TEST(FittedChoicesTest, ChoicesThatLookApartAndEqualChoicesAreShownAsAlone) {
+    const std::string a = "/export/kestal/" + std::string(103, 'd') + "/a";
+    const std::string b = "/export/kestal/" + std::string(103, 'd') + "/b";
+    std::vector<std::string> choices = {"/db/a", a, "", b, a};
+    std::vector<std::string> shown = fitted_choices(choices);
+    ASSERT_EQ(shown.size(), choices.size());
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        EXPECT_EQ(shown[i], fitted_choice(choices[i].c_str())) << choices[i];
+    EXPECT_TRUE(fitted_choices({}).empty());
 }
 
 TEST(ToolkitArgsTest, PasswordArgumentsAreMasked) {

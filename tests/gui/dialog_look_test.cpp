@@ -8,6 +8,7 @@
 #include "gui/DialogWindows.h"
 #include "gui/InProcessDialog.h"
 
+#include "install/CommandExecutionFeeds.h"
 #include "install/Status.h"
 #include "server/ServerInstall.h"
 #include "server/ServerStartup.h"
@@ -198,6 +199,7 @@ protected:
     static Widget panelOf(Widget shell) { return XtNameToWidget(shell, "ButtonHolder"); }
 
     void confirmALongPlan();
+    void showFullTransferRows();
 };
 
 // Each field row of a group: its label and its value widget (the text field, the hidden
@@ -416,6 +418,79 @@ TEST_F(DialogLookTest, WithALargeFontThePlansAreaShrinksToTheScreen) {
     if (HasFatalFailure() || IsSkipped())
         return;
     confirmALongPlan();
+}
+
+// A transfer as the engine shows it on the status channel: four full rows of progress marks
+// and the first mark of a fifth; the second row holds a polling dot, the third two.
+std::vector<std::string> transferLines() {
+    std::vector<std::string> lines = {"Unpacking FILE1.PKT in /opt/k/bin "};
+    int explained = 0;
+    ProgressMarks marks([&](const char* text) { lines.push_back(text); }, &explained);
+    for (int mark = 1; mark <= 201; ++mark) {
+        marks.mark();
+        if (mark == 60 || mark == 120 || mark == 121)
+            lines.push_back(".");
+    }
+    lines.push_back(".");
+    lines.push_back(" completed.\n");
+    return lines;
+}
+
+// Every row of marks that ends with its size label stands on one line of the transcript, the
+// label inside the text area.
+void expectRowsOnOneLine(Widget text) {
+    char* value = XmTextGetString(text);
+    std::string transcript = value;
+    XtFree(value);
+    Dimension width = 0;
+    XtVaGetValues(text, XmNwidth, &width, nullptr);
+    int rows = 0;
+    for (std::size_t label = transcript.find("(25Mb)"); label != std::string::npos;
+         label = transcript.find("(25Mb)", label + 1)) {
+        ++rows;
+        std::size_t start = transcript.rfind('\n', label) + 1;
+        std::size_t end = label + std::strlen("(25Mb)");
+        std::string row = transcript.substr(start, end - start);
+        SCOPED_TRACE(row);
+        XmTextSetTopCharacter(text, static_cast<XmTextPosition>(start));
+        Position x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        ASSERT_TRUE(XmTextPosToXY(text, static_cast<XmTextPosition>(start), &x0, &y0));
+        ASSERT_TRUE(XmTextPosToXY(text, static_cast<XmTextPosition>(end), &x1, &y1));
+        EXPECT_EQ(y1, y0) << "the row breaks before its end";
+        EXPECT_LE(x1, static_cast<Position>(width)) << "the label reaches past the text area";
+    }
+    EXPECT_EQ(rows, 4);
+    XmTextShowPosition(text, XmTextGetLastPosition(text));
+}
+
+void DialogLookTest::showFullTransferRows() {
+    stand_in::doStepLines = transferLines();
+    ASSERT_TRUE(setOptions());
+    click(XtNameToWidget(panelOf(top), "Install"));
+    ASSERT_TRUE(pumpUntil([] { return viewable(confirm_dialog); }));
+    click(XmMessageBoxGetChild(confirm_dialog, XmDIALOG_OK_BUTTON));
+    ASSERT_TRUE(pumpUntil([] { return status_dialog && !installation_running(); }));
+    Widget status = status_dialog;
+    settle();
+    expectWindowOnScreen(shellOf(status));
+    screenshot(shellOf(status), "status");
+    expectRowsOnOneLine(status_text);
+    EXPECT_TRUE(closeStatus(status));
+}
+
+TEST_F(DialogLookTest, FullRowsOfTransferMarksFitTheStatusDialog) {
+    build(kItems);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    showFullTransferRows();
+}
+
+// 60 columns of a bold font of 24 pixels are wider than its rows need (and than the screen).
+TEST_F(DialogLookTest, FullRowsOfTransferMarksFitTheStatusDialogInALargeBoldFont) {
+    build(kItems, {"-fn", "-*-lucida-bold-r-normal-sans-24-*-*-*-p-*-iso8859-1"});
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    showFullTransferRows();
 }
 
 TEST_F(DialogLookTest, AnIndependentToggleShowsACheckMarkWhenSet) {

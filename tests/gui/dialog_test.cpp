@@ -31,6 +31,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -129,9 +130,12 @@ protected:
         stand_in::doStepLines.clear();
         stand_in::doStepFails = stand_in::checkFails = false;
         stand_in::keepPasswords = true;
-        buildDialogs(kItems);
+        buildDialogs(items());
         x = connection;
     }
+
+    // The item arguments the dialogs are built from.
+    virtual const std::vector<std::string>& items() const { return kItems; }
 
     // The X server's time now: the timestamp of a zero-length append to a property of the
     // main window.
@@ -779,6 +783,124 @@ TEST_F(DialogTest, ProgressDotsEndBeforeTheNextText) {
         EXPECT_EQ(valueOf(status_text), c.transcript);
         ASSERT_TRUE(closeStatus(status_dialog));
     }
+}
+
+// ---- Choices longer than their menu shows ----------------------------------------------------
+
+// A database location of 120 characters below a region's directory, as an index may offer.
+std::string regionDatabase(const std::string& region, int number) {
+    std::string start = "/tmp/kestal/region-" + region + "/";
+    std::string end = "/db-0000" + std::to_string(number);
+    return start + std::string(120 - start.size() - end.size(), 'x') + end;
+}
+
+// Three that differ in the middle or at the end; the first is the default.
+const std::vector<std::string> kRegionItems = {
+    "-Gname:Host name:vm:",
+    "-LBIN:Binaries:/opt/k/bin:",
+    "-LDB:Server database:" + regionDatabase("east", 1) + "," + regionDatabase("east", 2) + "," +
+        regionDatabase("west", 1) + ":0:",
+    "-Sopt:Start it:1:1",
+};
+
+class LongChoicesDialogTest : public DialogTest {
+protected:
+    const std::vector<std::string>& items() const override { return kRegionItems; }
+
+    // The database menu shows choice i, and the options dialog its whole text, every character
+    // of it in view.
+    ::testing::AssertionResult showsWhole(int i) {
+        ChoiceField* database = choiceAt(locations, 1);
+        Widget history = nullptr;
+        XtVaGetValues(database->option_menu, XmNmenuHistory, &history, nullptr);
+        if (history != database->buttons[i])
+            return ::testing::AssertionFailure() << "the menu shows " << XtName(history);
+        std::string label = labelOf(XmOptionButtonGadget(database->option_menu));
+        if (label != labelOf(database->buttons[i]))
+            return ::testing::AssertionFailure() << "the menu's button reads " << label;
+        Widget whole = XtNameToWidget(Pop, "*SelectedChoice");
+        if (!whole)
+            return ::testing::AssertionFailure() << "no SelectedChoice in the options dialog";
+        if (valueOf(whole) != database->choices[i])
+            return ::testing::AssertionFailure() << "SelectedChoice reads " << valueOf(whole);
+        if (viewable(whole)) {
+            settle();
+            Position x = 0, y = 0;
+            Dimension height = 0;
+            XtVaGetValues(whole, XmNheight, &height, nullptr);
+            for (XmTextPosition at : {XmTextPosition(0), XmTextGetLastPosition(whole) - 1}) {
+                if (!XmTextPosToXY(whole, at, &x, &y) || y > static_cast<Position>(height))
+                    return ::testing::AssertionFailure() << "character " << at << " not in view";
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    void choose(int i) {
+        ChoiceField* database = choiceAt(locations, 1);
+        ASSERT_TRUE(postMenu(database));
+        click(database->buttons[i]);
+        ASSERT_TRUE(pumpUntil([&] { return database->current_index == i; }));
+        settle();
+    }
+
+    void openOptions() {
+        click(optionsButton());
+        ASSERT_TRUE(pumpUntil([] { return viewable(Pop); }));
+        settle();
+    }
+
+    void expectOnScreen(Widget w) {
+        Widget shell = shellOf(w);
+        Screen* screen = XtScreen(shell);
+        Position x = 0, y = 0;
+        XtTranslateCoords(shell, 0, 0, &x, &y);
+        EXPECT_GE(x, 0);
+        EXPECT_GE(y, 0);
+        EXPECT_LE(x + shell->core.width, WidthOfScreen(screen)) << XtName(shell);
+        EXPECT_LE(y + shell->core.height, HeightOfScreen(screen)) << XtName(shell);
+    }
+};
+
+// The three choices look apart in the menu; the options dialog shows the whole of the chosen
+// one when it is chosen, after Cancel and after Reset; Install sends the whole choice.
+TEST_F(LongChoicesDialogTest, ChoicesLookApartAndTheChosenOneIsShownWhole) {
+    ChoiceField* database = choiceAt(locations, 1);
+    std::set<std::string> labels;
+    for (int i = 0; i < database->choice_count; ++i) {
+        EXPECT_STREQ(XtName(database->buttons[i]), database->choices[i]);
+        labels.insert(labelOf(database->buttons[i]));
+    }
+    EXPECT_EQ(labels.size(), 3u) << ::testing::PrintToString(labels);
+    EXPECT_TRUE(showsWhole(0));
+    for (Widget w : {top, Pop})
+        expectOnScreen(w);
+
+    choose(2);
+    EXPECT_TRUE(showsWhole(2));
+    XRaiseWindow(x, XtWindow(Pop));
+    settle();
+    xvfb::saveTestScreenshot(x, XtWindow(Pop), "west-chosen");
+    click(named(optionsPanel(), "Cancel"));
+    ASSERT_TRUE(pumpUntil([] { return !viewable(Pop) && XtIsSensitive(top); }));
+    EXPECT_TRUE(showsWhole(0));
+
+    openOptions();
+    choose(2);
+    ASSERT_TRUE(setOptions());
+    click(XmMessageBoxGetChild(installAndConfirm(), XmDIALOG_CANCEL_BUTTON));
+    ASSERT_TRUE(pumpUntil([] { return XtIsSensitive(top); }));
+    ASSERT_EQ(lastVector().size(), 5u);
+    EXPECT_EQ(lastVector()[3], "DB=" + regionDatabase("west", 1));
+
+    click(named(mainPanel(), "Reset"));
+    openOptions();
+    EXPECT_TRUE(showsWhole(0));
+    for (Widget w : {top, Pop})
+        expectOnScreen(w);
+    XRaiseWindow(x, XtWindow(Pop));
+    settle();
+    xvfb::saveTestScreenshot(x, XtWindow(Pop), "after-reset");
 }
 
 // ---- The installation password in this process's memory --------------------------------------

@@ -178,6 +178,22 @@ std::string transcript(InstallerRun& run) {
     return primarySelection(d);
 }
 
+// The whole of a window lies on its screen (the test server's 1024x768).
+::testing::AssertionResult onScreen(Display* d, Window w) {
+    XWindowAttributes a{};
+    if (!w || !XGetWindowAttributes(d, w, &a))
+        return ::testing::AssertionFailure() << "no window";
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, w, a.root, 0, 0, &x, &y, &child);
+    int width = WidthOfScreen(a.screen), height = HeightOfScreen(a.screen);
+    if (x >= 0 && y >= 0 && x + a.width <= width && y + a.height <= height)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << a.width << "x" << a.height << "+" << x << "+" << y << " is not inside the " << width
+           << "x" << height << " screen";
+}
+
 // Waits until the count-th run of the program has ended (its goodbye step after its do step).
 bool waitForRunEnd(InstallerRun& run, int count) {
     return waitFor([&] {
@@ -203,6 +219,8 @@ TEST(DialogInstallTest, InstallThroughTheDialogThenAgainThenCancel) {
     Window options = optionsWindow(d);
     replaceText(d, run.displayName, options, locationField(d, options, 0), "/tmp/inst/bin");
     xvfb::saveTestScreenshot(d, options, "options");
+    EXPECT_TRUE(onScreen(d, options));
+    EXPECT_TRUE(onScreen(d, mainWindow(d)));
 
     // Install: the plan is shown and written to the status file.
     pressMain(run, INSTALL);
@@ -214,12 +232,14 @@ TEST(DialogInstallTest, InstallThroughTheDialogThenAgainThenCancel) {
     EXPECT_NE(plan.find("/tmp/inst/bin"), std::string::npos) << plan;
     EXPECT_EQ(plan.substr(plan.size() - 3), "\n\n\n");
     xvfb::saveTestScreenshot(d, messageWindow(d), "plan");
+    EXPECT_TRUE(onScreen(d, messageWindow(d)));
 
     // Continue Install: the transcript runs to its closing line, the files are on disk.
     answer(run, "Return");
     ASSERT_TRUE(waitForRunEnd(run, 1)) << run.err();
     std::string lines = transcript(run);
     xvfb::saveTestScreenshot(d, messageWindow(d), "transcript");
+    EXPECT_TRUE(onScreen(d, messageWindow(d)));
     ASSERT_GE(lines.size(), 11u) << lines;
     EXPECT_EQ(lines.substr(lines.size() - 11), "\nCompleted.") << lines;
     EXPECT_TRUE(exists(run.inside("/tmp/inst/bin/bin/kestal-info")));
