@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bench/ShellCommand.h"
+#include "bench/TreeContents.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,26 @@ struct RandomTreeShape {
     size_t fileBytes;
 };
 
+/// The bytes of the tree's files, file after file in the order d0/f0, d0/f1, ..., d1/f0, ...:
+/// the same on every run for the same shape.
+class RandomTreeBytes {
+public:
+    explicit RandomTreeBytes(const RandomTreeShape& shape) : data_(shape.fileBytes) {}
+    /// The next file's bytes (fileBytes of them).
+    const std::vector<char>& next() {
+        for (size_t i = 0; i < data_.size(); i += 8) {
+            uint64_t word = random_();
+            for (size_t b = 0; b < 8 && i + b < data_.size(); ++b)
+                data_[i + b] = static_cast<char>(word >> (8 * b));
+        }
+        return data_;
+    }
+
+private:
+    std::mt19937_64 random_{42};
+    std::vector<char> data_;
+};
+
 /// Writes the tree in tree (which must not exist yet; its parent must), packs it into package
 /// and its archive into archive, and removes the tree. The bytes are the same on every call
 /// with the same shape. False when a step failed (fppack not built, for one).
@@ -28,17 +49,12 @@ inline bool makeRandomPackage(const std::string& tree, const RandomTreeShape& sh
                               const std::string& package, const std::string& archive) {
     if (mkdir(tree.c_str(), 0755) != 0)
         return false;
-    std::mt19937_64 random(42);
-    std::vector<char> data(shape.fileBytes);
+    RandomTreeBytes bytes(shape);
     for (int d = 0; d < shape.directories; ++d) {
         std::string dir = tree + "/d" + std::to_string(d);
         mkdir(dir.c_str(), 0755);
         for (int f = 0; f < shape.filesPerDirectory; ++f) {
-            for (size_t i = 0; i < data.size(); i += 8) {
-                uint64_t word = random();
-                for (size_t b = 0; b < 8 && i + b < data.size(); ++b)
-                    data[i + b] = static_cast<char>(word >> (8 * b));
-            }
+            const std::vector<char>& data = bytes.next();
             std::ofstream(dir + "/f" + std::to_string(f), std::ios::binary)
                 .write(data.data(), static_cast<std::streamsize>(data.size()));
         }
@@ -48,18 +64,17 @@ inline bool makeRandomPackage(const std::string& tree, const RandomTreeShape& sh
 }
 
 /// What is wrong with the tree unpacked into dir: "" when it holds exactly shape's files, each
-/// a regular file of fileBytes bytes, and no other file (hidden names left aside); else the
-/// first fault found.
+/// a regular file with the bytes makeRandomPackage gave it, and no other file (hidden names
+/// left aside); else the first fault found.
 inline std::string randomTreeFault(const std::string& dir, const RandomTreeShape& shape) {
+    RandomTreeBytes bytes(shape);
     for (int d = 0; d < shape.directories; ++d) {
         for (int f = 0; f < shape.filesPerDirectory; ++f) {
             std::string path = dir + "/d" + std::to_string(d) + "/f" + std::to_string(f);
-            struct stat st;
-            if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-                return path + " is missing";
-            if (static_cast<size_t>(st.st_size) != shape.fileBytes)
-                return path + " has " + std::to_string(st.st_size) + " bytes, not " +
-                       std::to_string(shape.fileBytes);
+            const std::vector<char>& expected = bytes.next();
+            std::string fault = fileContentFault(path, expected.data(), expected.size());
+            if (!fault.empty())
+                return fault;
         }
     }
     // Hidden names (the push's marker directory .installed) are not the package's.

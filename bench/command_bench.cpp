@@ -1,10 +1,12 @@
 // bench/command_bench.cpp: the cost of running a command through commandOnHost against the
 // plainest way to run the same command: popen of the same "sh -c" locally, the system's rsh
-// client remotely. Prints the ratios; the goal is within 1.2x of each.
+// client over the remote shell service, and the C library's rexec(3) over the remote execution
+// service (with the root password). Prints the ratios; the goal is within 1.2x of each.
 //
 // Run as root on a machine with the test-host packages, the benchmark re-runs itself inside a
-// testhosts namespace and measures rsh too; otherwise only the local pair runs.
+// testhosts namespace and measures rsh and rexec too; otherwise only the local pair runs.
 #include "bench/RatioReporter.h"
+#include "bench/ShellCommand.h"
 #include "bench/TestHostsBench.h"
 #include "bench/TurnFigures.h"
 #include "install/Args.h"
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <netdb.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,11 +50,37 @@ std::string readAll(FILE* stream) {
     return text;
 }
 
-bool engineOnce(const char* host, const Str& wrapped) {
+// The test hosts' root password, which the remote execution service asks for.
+const char* rootPassword() {
+    const char* password = getenv("TESTHOSTS_PASSWORD");
+    return password ? password : "";
+}
+
+bool engineOnce(const char* host, const Str& wrapped, AccessMethod access = ACCESS_TRUSTED_HOST) {
     Str output, error;
-    commandOnHost(host, wrapped, ACCESS_TRUSTED_HOST, "", "", output, error,
-                  InstallHost::INPUT_STRING);
+    const char* password = access == ACCESS_ROOT_PASSWORD ? rootPassword() : "";
+    commandOnHost(host, wrapped, access, password, "", output, error, InstallHost::INPUT_STRING);
     return output == "hello\n";
+}
+
+// One command through rexec(3), its standard error on a connection of its own as the engine
+// has it; true when its output says hello.
+bool rexecOnce(const char* host, const char* command) {
+    static const int port = getservbyname("exec", "tcp")->s_port; // network byte order
+    char* name = const_cast<char*>(host);
+    int secondary = -1;
+    int fd = rexec(&name, port, "root", rootPassword(), command, &secondary);
+    if (fd < 0)
+        return false;
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    if (secondary >= 0)
+        close(secondary);
+    return text.find("hello") != std::string::npos;
 }
 
 bool popenOnce(const char* command) {
@@ -68,16 +97,20 @@ const char* localHost() {
     return name;
 }
 
-// Median seconds per command of the engine and of its baseline, measured alternately (the side
-// that goes first changing from command to command) so that the load of a shared machine falls
-// on both alike. Returns engine / baseline, or 0.
-double interleavedRatio(const char* host, const char* baseline, int commands) {
+// Median seconds per command of the engine and of its baseline (a command line for popen, or
+// with ACCESS_ROOT_PASSWORD the command for rexec(3)), measured alternately (the side that goes
+// first changing from command to command) so that the load of a shared machine falls on both
+// alike. Returns engine / baseline, or 0.
+double interleavedRatio(const char* host, const char* baseline, int commands,
+                        AccessMethod access = ACCESS_TRUSTED_HOST) {
     argInfo.config = Configuration(kConfig);
     Str wrapped = genericRemoteWrapper("echo hello");
     std::vector<double> seconds[2]; // the engine's, the baseline's
     auto once = [&](int side) {
         auto start = std::chrono::steady_clock::now();
-        bool ok = side == 0 ? engineOnce(host, wrapped) : popenOnce(baseline);
+        bool ok = side == 0                        ? engineOnce(host, wrapped, access)
+                  : access == ACCESS_ROOT_PASSWORD ? rexecOnce(host, baseline)
+                                                   : popenOnce(baseline);
         seconds[side].push_back(secondsBetween(start, std::chrono::steady_clock::now()));
         return ok;
     };
@@ -91,12 +124,13 @@ Str rshClientCommand(const Str& wrapped) {
     return Str("rsh -l root ") + remoteHost() + " " + shellQuote(remoteShellCommand(wrapped));
 }
 
-void runThroughEngine(benchmark::State& state, const char* host, int commands) {
+void runThroughEngine(benchmark::State& state, const char* host, int commands,
+                      AccessMethod access = ACCESS_TRUSTED_HOST) {
     argInfo.config = Configuration(kConfig);
     Str wrapped = genericRemoteWrapper("echo hello");
     for (auto _ : state) {
         for (int i = 0; i < commands; ++i) {
-            if (!engineOnce(host, wrapped))
+            if (!engineOnce(host, wrapped, access))
                 state.SkipWithError("unexpected output");
         }
     }
@@ -141,18 +175,45 @@ void BM_RshClient(benchmark::State& state) {
     }
 }
 
+void BM_CommandOnHost_Rexec(benchmark::State& state) {
+    if (!remoteHost()) {
+        state.SkipWithError("no test hosts");
+        return;
+    }
+    runThroughEngine(state, remoteHost(), kRemoteCommands, ACCESS_ROOT_PASSWORD);
+}
+
+void BM_RexecCall(benchmark::State& state) {
+    if (!remoteHost()) {
+        state.SkipWithError("no test hosts");
+        return;
+    }
+    argInfo.config = Configuration(kConfig);
+    std::string command = stdString(remoteShellCommand(genericRemoteWrapper("echo hello")));
+    for (auto _ : state) {
+        for (int i = 0; i < kRemoteCommands; ++i) {
+            if (!rexecOnce(remoteHost(), command.c_str()))
+                state.SkipWithError("unexpected output");
+        }
+    }
+}
+
 BENCHMARK(BM_CommandOnHost_Local)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Popen_Local)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 // One pass each: every rsh command takes two reserved ports (512 to 1023), which stay in
 // TIME_WAIT for a minute, so a longer run would measure port exhaustion.
 BENCHMARK(BM_CommandOnHost_Rsh)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RshClient)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CommandOnHost_Rexec)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RexecCall)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Names as the reporter sees them: the benchmark's name with its settings appended.
 const char* const kEngineLocal = "BM_CommandOnHost_Local/min_time:1.000";
 const char* const kPopenLocal = "BM_Popen_Local/min_time:1.000";
 const char* const kEngineRsh = "BM_CommandOnHost_Rsh/iterations:1";
 const char* const kRshClient = "BM_RshClient/iterations:1";
+const char* const kEngineRexec = "BM_CommandOnHost_Rexec/iterations:1";
+const char* const kRexecCall = "BM_RexecCall/iterations:1";
 
 void printRatio(const RatioReporter& reporter, const char* what, const char* measured,
                 const char* baseline) {
@@ -175,6 +236,8 @@ int main(int argc, char** argv) {
                kPopenLocal);
     printRatio(reporter, "remote, whole runs: commandOnHost against the rsh client", kEngineRsh,
                kRshClient);
+    printRatio(reporter, "remote execution, whole runs: commandOnHost against rexec(3)",
+               kEngineRexec, kRexecCall);
 
     argInfo.config = Configuration(kConfig);
     Str wrapped = genericRemoteWrapper("echo hello");
@@ -184,6 +247,10 @@ int main(int argc, char** argv) {
         Str rsh = rshClientCommand(wrapped);
         printf("remote, interleaved medians of %d: %.3fx (goal <= 1.2x)\n", kRemoteCommands,
                interleavedRatio(remoteHost(), rsh.chars(), kRemoteCommands));
+        std::string command = stdString(remoteShellCommand(wrapped));
+        printf(
+            "remote execution, interleaved medians of %d: %.3fx (goal <= 1.2x)\n", kRemoteCommands,
+            interleavedRatio(remoteHost(), command.c_str(), kRemoteCommands, ACCESS_ROOT_PASSWORD));
     }
     benchmark::Shutdown();
     return 0;

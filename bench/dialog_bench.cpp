@@ -3,10 +3,19 @@
 // one of about 64 MB (4096 files of 16 KiB, packed with fppack). Without the dialog the driver's
 // entry points run one after the other (check, do, goodbye); through the dialog the check runs
 // from Install and the do step on the worker thread while the toolkit's main loop runs, as in
-// the program. Each round installs into fresh directories; the ratio of the medians is printed.
+// the program. Each round installs into fresh directories, the side that goes first changing
+// from round to round; the ratio of the medians is printed with the load average.
 // Goal: within 1.1x.
 //
+// Every run is checked, untimed: the check must have planned something and the do step must
+// close with "Completed." (through the dialog: "Continue Install" must be offered and the run
+// must not end with errors), and every file of the packages must be in its location with the
+// very bytes packed. A run that fails a check ends the benchmark with the reason and exit
+// status 1: a figure of runs that installed nothing means nothing.
+//
 // Needs Xvfb; run from the build tree after building the project (fppack, the install bundle).
+#include "bench/TreeContents.h"
+#include "bench/TurnFigures.h"
 #include "install/Status.h"
 #include "server/ServerInstall.h"
 #include "server/ServerStartup.h"
@@ -17,7 +26,6 @@
 
 #include <Xm/MessageB.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -94,8 +102,41 @@ bool makeMedia(const std::string& root) {
 }
 
 double seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    return secondsBetween(since, std::chrono::steady_clock::now());
 }
+
+// The packages' trees, each with the location (the type's name below an installation's
+// target) it installs into. The database is installed once, by the warm-up.
+struct Installed {
+    const char* type;
+    std::string tree;
+};
+
+std::vector<Installed> installedTrees(const std::string& root) {
+    std::string sample = kSource + "/media/sample/package-src/FILE";
+    return {{"BIN", root + "/src"},
+            {"LIB", sample + "3"},
+            {"MAN", sample + "5"},
+            {"APPD", sample + "6"},
+            {"CAT", sample + "7"}};
+}
+
+// What is wrong with the files an installation into target left: "" when every package's
+// files are in their locations with their bytes.
+std::string installedFault(const std::string& root, const std::string& target) {
+    for (const Installed& i : installedTrees(root)) {
+        std::string fault = treeContentFault(i.tree, target + "/" + i.type);
+        if (!fault.empty())
+            return fault;
+    }
+    return "";
+}
+
+// One run's seconds, or the reason it did not install.
+struct Run {
+    double seconds = 0;
+    std::string fault;
+};
 
 std::string hostName() {
     char host[256] = {0};
@@ -104,7 +145,7 @@ std::string hostName() {
 }
 
 // Without the dialog: the driver's entry points in a row.
-double installWithoutDialog(const std::string& target) {
+Run installWithoutDialog(const std::string& target) {
     std::vector<std::string> words = {"Kestal KAP Server Install", "ZEV_NAME=" + hostName(),
                                       "RN=kestal-region", "CreatePaths=TRUE"};
     for (const char* type : kTypes) {
@@ -112,37 +153,55 @@ double installWithoutDialog(const std::string& target) {
             words.push_back(std::string(type) + "=" + target + "/" + type);
     }
     ArgVector argv(words);
+    Run run;
     auto start = std::chrono::steady_clock::now();
     char* plan = nullptr;
     gui_zev_install_check(argv.count(), argv.argv(), &plan);
-    std::free(plan);
+    bool planned = !gui_zev_check_failed();
     const char* closing = nullptr;
     gui_zev_install_doit(&closing);
     gui_zev_goodbye();
-    return seconds(start);
+    run.seconds = seconds(start);
+    if (!planned)
+        run.fault = std::string("the check planned nothing:\n") + (plan ? plan : "");
+    else if (!closing || std::string(closing) != kClosingText)
+        run.fault = std::string("the do step closed with \"") + (closing ? closing : "(nothing)") +
+                    "\", not \"" + kClosingText + "\"";
+    std::free(plan);
+    return run;
 }
 
-// Through the dialog: the fields point at target, Install, Continue, the main loop until the
-// worker has ended.
-double installThroughDialog(const std::string& target) {
+// Through the dialog: the fields point at target, Install, Continue (when the confirmation
+// offers it), the main loop until the worker has ended.
+Run installThroughDialog(const std::string& target) {
     for (int i = 0; i < locations.count; ++i) {
         auto* field = static_cast<EntryField*>(locations.entries[i].detail);
         if (locations.entries[i].kind == FIELD_TEXT)
             XtVaSetValues(field->widget, XmNvalue, (target + "/" + field->name).c_str(), nullptr);
     }
+    Run run;
     auto start = std::chrono::steady_clock::now();
     do_install();
+    if (!confirmation_waiting()) {
+        run.seconds = seconds(start);
+        run.fault = "Install showed no confirmation";
+        return run;
+    }
+    Widget proceed = XmMessageBoxGetChild(confirm_dialog, XmDIALOG_OK_BUTTON);
+    if (!XtIsSensitive(proceed)) {
+        run.seconds = seconds(start);
+        run.fault = "the confirmation does not offer Continue Install";
+        XtCallCallbacks(confirm_dialog, XmNcancelCallback, nullptr);
+        return run;
+    }
     XtCallCallbacks(confirm_dialog, XmNokCallback, nullptr);
     while (installation_running())
         XtAppProcessEvent(app_context, XtIMAll);
-    double elapsed = seconds(start);
+    run.seconds = seconds(start);
+    if (last_run_failed())
+        run.fault = "the run ended with errors";
     XtCallCallbacks(status_dialog, XmNokCallback, nullptr);
-    return elapsed;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return run;
 }
 
 } // namespace
@@ -198,21 +257,49 @@ int main() {
 
     // A first installation puts the database in its one place (both ways find it installed
     // from then on) and warms the caches.
-    installWithoutDialog(root + "/warm-up");
+    std::string failure;
+    Run warmUp = installWithoutDialog(root + "/warm-up");
+    failure = !warmUp.fault.empty() ? warmUp.fault : installedFault(root, root + "/warm-up");
+    if (failure.empty())
+        failure = treeContentFault(kSource + "/media/sample/package-src/FILE4", root + "/zevdb");
+    if (!failure.empty())
+        failure = "the warm-up installation: " + failure;
 
-    std::vector<double> without, through;
-    for (int round = 0; round < kRounds; ++round) {
+    enum { kWithout, kThrough, kSides };
+    const char* const sideNames[kSides] = {"without the dialog", "through the dialog"};
+    std::vector<double> figures[kSides];
+    for (int round = 0; failure.empty() && round < kRounds; ++round) {
         std::string base = root + "/round" + std::to_string(round);
-        without.push_back(installWithoutDialog(base + "-plain"));
-        set_status_callback(quiet);
-        through.push_back(installThroughDialog(base + "-dialog"));
-        std::printf("round %d: without the dialog %.2f s, through the dialog %.2f s\n", round,
-                    without.back(), through.back());
-        std::fflush(stdout);
+        inTurns(round, kSides, [&](int side) {
+            std::string target = base + (side == kWithout ? "-plain" : "-dialog");
+            set_status_callback(quiet);
+            Run run =
+                side == kWithout ? installWithoutDialog(target) : installThroughDialog(target);
+            std::string fault = !run.fault.empty() ? run.fault : installedFault(root, target);
+            if (!fault.empty()) {
+                failure = "round " + std::to_string(round) + ", " + sideNames[side] + ": " + fault;
+                return false;
+            }
+            figures[side].push_back(run.seconds);
+            return true;
+        });
+        if (failure.empty()) {
+            std::printf("round %d (%s first): without the dialog %.2f s, through the dialog "
+                        "%.2f s; every file checked\n",
+                        round, sideNames[round % kSides], figures[kWithout].back(),
+                        figures[kThrough].back());
+            std::fflush(stdout);
+        }
     }
-    std::printf("installation of a 64 MB package: through the dialog / without it = %.3f "
-                "(goal: within 1.1)\n",
-                median(through) / median(without));
+    if (!failure.empty()) {
+        std::fprintf(stderr, "dialog_bench: no figure: %s\n", failure.c_str());
+        sh("rm -rf '" + root + "'");
+        return 1;
+    }
+    std::printf("installation of a 64 MB package, medians of %d rounds (load average %s): "
+                "through the dialog / without it = %.3f (goal: within 1.1)\n",
+                kRounds, loadAverage().c_str(),
+                median(figures[kThrough]) / median(figures[kWithout]));
     sh("rm -rf '" + root + "'");
     return 0;
 }

@@ -5,7 +5,7 @@
 // Two baselines: `tar -x --no-same-owner --no-same-permissions -m`, which does the engine's
 // work (the goal is held against it), and a plain `tar -x`, which as root also restores the
 // owner, mode and time of every file. Every run is checked afterwards, untimed: every file
-// there with its bytes, and no other.
+// there with the very bytes packed, and no other.
 //
 // Three trees: 64 MB in 4,096 files (goal: the engine within 1.2x of tar), 100,000 small files
 // and one file of 256 MB (the checksum's share). Prints the ratios of google-benchmark's

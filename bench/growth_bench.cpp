@@ -5,13 +5,18 @@
 //   - start-up (prepareServerInstall) on an index with 2,000 and 20,000 `gui` lines, each of
 //     its own install type: every line looks its type up by name and is checked against the
 //     items before it (and its dialog item argument is built, looking the type up again);
-//   - the stand-in tool objinvoke taking a catalog of 2,000 and 20,000 lines on its input.
+//   - the stand-in tool objinvoke taking a catalog of 2,000 and 20,000 lines on its input;
+//   - the scout script of a host for an index of 1,600 and 16,000 install types, each with its
+//     own `id` and `fp` line: every type looks up its file package (the host's variant first,
+//     then the plain one), as the planning does once per type per host.
 #include "bench/RatioReporter.h"
 #include "bench/ScratchDir.h"
 #include "bench/ShellCommand.h"
 #include "install/Args.h"
 #include "install/DebugLog.h"
+#include "install/InstallHost.h"
 #include "install/InstallType.h"
+#include "install/ScoutScript.h"
 #include "server/ServerStartup.h"
 #include "tests/server/ArgVector.h"
 
@@ -94,6 +99,39 @@ void BM_Objinvoke_Catalog(benchmark::State& state) {
     }
 }
 
+// An index of types install types, each declared by an `id` line and with an `fp` line.
+std::string indexOfTypes(int types) {
+    std::string text;
+    for (int i = 0; i < types; ++i) {
+        std::string name = "T" + std::to_string(i);
+        text += "KRX:id:" + name + ":Label " + name + ":both::default=/opt/" + name + "::\n";
+        text += "KRX:fp:" + name + ":linux:bin/" + name + ":1:" + std::to_string(i + 1) + "\n";
+    }
+    return text;
+}
+
+void BM_ScoutScript_TypesPerIndex(benchmark::State& state) {
+    int types = static_cast<int>(state.range(0));
+    argInfo.phase = PHASE_SERVER;
+    argInfo.host = "growth-server";
+    argInfo.config = Configuration("generic defaultPath\nDP\n%%\n"
+                                   "generic probeForInstall\nPROBE\n%%\n");
+    InstallType::data = Array<InstallTypeData>();
+    argInfo.platformIndex = OperationInfo(indexOfTypes(types).c_str(), Str("KRX"));
+    for (int i = 0; i < InstallType::data.length(); ++i)
+        InstallType(i).setPath(Str(("/opt/T" + std::to_string(i)).c_str()));
+    InstallHost host(Str("growth-target"), "linux", nullptr, ACCESS_DEFAULT);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(scoutScript(host));
+    // Every type asked about, each with its package's file as the installed file.
+    std::string last = "T" + std::to_string(types - 1);
+    Str script = scoutScript(host);
+    bool lastThere =
+        types == 0 || script.contains(Str(("/opt/" + last + " EMPTY bin/" + last + ";").c_str()));
+    if (host.scoutSelected.length() != types || !lastThere)
+        state.SkipWithError("the scout script does not ask about every type");
+}
+
 // Size 0 (1 for objinvoke) measures the fixed cost, which the growth leaves out.
 BENCHMARK(BM_StartUp_GuiLines)
     ->Arg(0)
@@ -105,6 +143,13 @@ BENCHMARK(BM_Objinvoke_Catalog)
     ->Arg(1)
     ->Arg(2000)
     ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+BENCHMARK(BM_ScoutScript_TypesPerIndex)
+    ->Arg(0)
+    ->Arg(1600)
+    ->Arg(16000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
@@ -138,6 +183,8 @@ int main(int argc, char** argv) {
                 "2000", "20000");
     printGrowth(reporter, "objinvoke, a catalog of 20,000 against 2,000 lines",
                 "BM_Objinvoke_Catalog", "1", "2000", "20000");
+    printGrowth(reporter, "scout script, an index of 16,000 against 1,600 types",
+                "BM_ScoutScript_TypesPerIndex", "0", "1600", "16000");
     benchmark::Shutdown();
     return 0;
 }

@@ -7,8 +7,10 @@
 // Two baselines: `tar -x --no-same-owner --no-same-permissions -m`, which does the engine's
 // work (the goals are held against it), and a plain `tar -x`, which as root also restores the
 // owner, mode and time of every file. Every run is checked afterwards, untimed: every file
-// there with its bytes, and no other.
+// there with the very bytes packed, and no other.
 //
+// Each push is timed as an installation pays it: with a host object of its own, so that a
+// remote host gets the engine copied in first, and the clean-up that removes that copy again.
 // The push's one command unpacks and writes the marker file. Goals: 1.2x locally, 1.3x
 // remotely. The runs taken in turns change the side that goes first from round to round.
 //
@@ -132,23 +134,31 @@ Baseline rshTar(TarWork work) {
     return ::rshTar(testHostName(), scratch().archive, work);
 }
 
-// Pushes to one host object for the whole benchmark, so that a remote host gets the engine
-// once (in the first, untimed push) as in an installation with several packages.
+// One installation's push of the package to host, as an installation pays it: a host object
+// of its own, so that a remote host gets the engine copied in (and removed at the clean-up
+// that ends the run, also paid here). True when the push says it worked.
+bool pushAsAnInstallation(const std::string& host, const std::string& dir) {
+    InstallHost* target = new InstallHost(Str(host.c_str()), kArch, "", ACCESS_DEFAULT);
+    hostGroups.addHost(target);
+    bool pushed = target->pushFilePack(pushOp(dir)) == 1;
+    CleanUp();
+    installedLocations = Array<InstalledLocation>();
+    return pushed;
+}
+
 void runPushes(benchmark::State& state, const std::string& host) {
     if (!scratch().ready) {
         state.SkipWithError("no scratch media");
         return;
     }
     setUpRun(stdString(localName()));
-    InstallHost* target = new InstallHost(Str(host.c_str()), kArch, "", ACCESS_DEFAULT);
-    hostGroups.addHost(target);
-    if (target->pushFilePack(pushOp(scratch().target("warm-up"))) != 1)
+    if (!pushAsAnInstallation(host, scratch().target("warm-up")))
         state.SkipWithError("the warm-up push failed");
     for (auto _ : state) {
         state.PauseTiming();
         std::string dir = scratch().target("push");
         state.ResumeTiming();
-        bool pushed = target->pushFilePack(pushOp(dir)) == 1;
+        bool pushed = pushAsAnInstallation(host, dir);
         state.PauseTiming();
         bool whole = pushed && unpacked(dir);
         state.ResumeTiming();
@@ -157,8 +167,6 @@ void runPushes(benchmark::State& state, const std::string& host) {
             break;
         }
     }
-    CleanUp();
-    installedLocations = Array<InstalledLocation>();
 }
 
 // Runs the shell command that unpacks the archive into the directory it is given.
@@ -232,22 +240,18 @@ void interleaved(const char* what, const std::string& host, const Baseline& engi
     const int kRounds = 9;
     enum { kPush, kFair, kPlain, kSides };
     setUpRun(stdString(localName()));
-    InstallHost* target = new InstallHost(Str(host.c_str()), kArch, "", ACCESS_DEFAULT);
-    hostGroups.addHost(target);
     std::vector<double> seconds[kSides];
     auto once = [&](int side) {
         std::string dir = scratch().target(side == kPush ? "push" : "tar");
         std::string command = side == kPush ? "" : (side == kFair ? enginesWork : restoring)(dir);
         auto t0 = std::chrono::steady_clock::now();
-        bool ran = side == kPush ? target->pushFilePack(pushOp(dir)) == 1 : sh(command);
+        bool ran = side == kPush ? pushAsAnInstallation(host, dir) : sh(command);
         seconds[side].push_back(secondsBetween(t0, std::chrono::steady_clock::now()));
         return ran && unpacked(dir);
     };
-    bool ok = target->pushFilePack(pushOp(scratch().target("warm-up"))) == 1;
+    bool ok = pushAsAnInstallation(host, scratch().target("warm-up"));
     for (int i = 0; ok && i < kRounds; ++i)
         ok = inTurns(i, kSides, once);
-    CleanUp();
-    installedLocations = Array<InstalledLocation>();
     if (!ok) {
         printf("%s, interleaved: failed\n", what);
         return;

@@ -130,6 +130,14 @@ int Cdrom::reset(const Str& hostAndPath, Phase phase) {
     return reset(host, path, Str(), nullptr, PHASE_NONE);
 }
 
+int Cdrom::reset(const KRX_Install_MediaInfo& info, Phase phase) {
+    const char* kind = info.kind;
+    if (kind && (std::strcmp(kind, "cdrom") == 0 || std::strcmp(kind, "tape") == 0))
+        kind = nullptr;
+    return reset(Str(info.host ? info.host : ""), Str(info.path ? info.path : ""), Str(), kind,
+                 phase);
+}
+
 void Cdrom::getIndex(const Str& name, Str& out) const {
     Str file = name;
     int n = file.length();

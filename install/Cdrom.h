@@ -16,6 +16,7 @@
 #include "install/PhasePrint.h"
 
 class InstallHost;
+struct KRX_Install_MediaInfo;
 
 class Cdrom {
 public:
@@ -44,6 +45,12 @@ public:
     // the path; otherwise the path is everything after the first ':' ("hh:/a:b" gives
     // host hh and path "/a:b").
     int reset(const Str& hostAndPath, Phase phase);
+
+    // The same from the runtime's media description: its host and path, no password, and its
+    // kind as the host's interpreter type, except "cdrom" and "tape" (exactly), which give
+    // none. A null text counts as empty (a null kind: no type). Nothing in the server
+    // installer uses it.
+    int reset(const KRX_Install_MediaInfo& info, Phase phase);
 
     // The text of the install index `name` on the media, ".IND" appended unless `name`
     // already ends in it (case matters). Unreached media: "" and a warning in the debug

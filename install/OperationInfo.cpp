@@ -35,13 +35,11 @@ const Script& emptyScript() {
 // The first entry of `type` (a file pack or a script) that suits `arch`: of kind unique or
 // generic, or architecture specific for exactly `arch`; `none` when there is no such entry.
 template <typename Entry>
-const Entry& firstServing(const Array<Entry>& entries, InstallType type, const Str& arch,
+const Entry& firstServing(const std::vector<const Entry*>& ofType, const Str& arch,
                           const Entry& none) {
-    for (int i = 0; i < entries.length(); ++i) {
-        const Entry& e = entries[i];
-        if (e.type().myId() == type.myId() && e.kind() != DIST_INVALID &&
-            (e.kind() != DIST_ARCH || e.arch() == arch))
-            return e;
+    for (const Entry* e : ofType) {
+        if (e->kind() != DIST_INVALID && (e->kind() != DIST_ARCH || e->arch() == arch))
+            return *e;
     }
     return none;
 }
@@ -235,11 +233,11 @@ void OperationInfo::setInfoObject(const char* info) {
 }
 
 const FilePack& OperationInfo::filePack(InstallType type, const Str& arch) const {
-    return firstServing(filePacks_, type, arch, emptyFilePack());
+    return firstServing(filePacksByType_.of(filePacks_, type.myId()), arch, emptyFilePack());
 }
 
 const Script& OperationInfo::script(InstallType type, const Str& arch) const {
-    return firstServing(scripts_, type, arch, emptyScript());
+    return firstServing(scriptsByType_.of(scripts_, type.myId()), arch, emptyScript());
 }
 
 DistKind OperationInfo::kind(InstallType type, const Str& arch) const {

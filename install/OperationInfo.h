@@ -15,6 +15,7 @@
 
 #include "foundation/Array.h"
 #include "foundation/Str.h"
+#include "install/EntriesByType.h"
 #include "install/FilePack.h"
 #include "install/GuiItem.h"
 #include "install/Script.h"
@@ -94,6 +95,9 @@ private:
 
     Array<FilePack> filePacks_;
     Array<Script> scripts_;
+    // The same entries by install type, for the lookups.
+    EntriesByType<FilePack> filePacksByType_;
+    EntriesByType<Script> scriptsByType_;
     Array<GuiItem> guiItems_;
     Array<Str> dependsOn_;
     Array<Str> patchIds_;

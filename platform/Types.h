@@ -83,3 +83,12 @@ void seq_free_buffer(_sequence_generic* seq);
 inline char** stringListItems(const KRX_Types_StringList* list) {
     return static_cast<char**>(list->_buffer);
 }
+
+/// A media description as the runtime gives it: the kind of media ("cdrom", "tape", or the
+/// interpreter type of the host that holds an image), that host, and the image's directory
+/// there. The texts belong to whoever made the description.
+struct KRX_Install_MediaInfo {
+    char* kind;
+    char* host;
+    char* path;
+};

@@ -6,6 +6,7 @@
 // to are its own (seen from here through /proc/<pid>/root) and vanish with it. Needs root (the
 // namespace) and the X prerequisites; under CI=true a missing one fails the test.
 #include "MemoryScan.h"
+#include "PrivateTmp.h"
 #include "XvfbDisplay.h"
 #include "gui/DialogWindows.h"
 #include "gui/TwmWindowManager.h"
@@ -62,17 +63,8 @@ public:
         std::string command = shellWord(kProgram);
         for (const std::string& a : args)
             command += " " + shellWord(a);
-        // A fresh, empty /tmp. The checkout and the build tree may themselves lie under /tmp (a
-        // clone made there): they are bound back in at their own paths, through a view of the
-        // machine's /tmp kept on /mnt.
-        std::string script = "mount --bind /tmp /mnt || exit 99\n"
-                             "mount -t tmpfs -o mode=1777 tmpfs /tmp || exit 99\n";
-        for (const std::string& tree : {kSource, std::string(SVRINST_BINARY_DIR)}) {
-            if (tree.rfind("/tmp/", 0) != 0)
-                continue;
-            script += "mkdir -p " + shellWord(tree) + " && mount --bind " +
-                      shellWord("/mnt/" + tree.substr(5)) + " " + shellWord(tree) + " || exit 99\n";
-        }
+        // A fresh, empty /tmp; the checkout and the build tree stay where they are.
+        std::string script = privatetmp::freshTmpScript({kSource, SVRINST_BINARY_DIR});
         script += "mount -t tmpfs tmpfs /usr/local || exit 99\n"
                   "mount -t tmpfs tmpfs /var/spool || exit 99\n";
         script += setup;

@@ -10,14 +10,15 @@
 #include "install/InstallHost.h"
 #include "install/OperationInfo.h"
 #include "install/ReadCap.h"
+#include "platform/krx.h"
 
 #include "LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -184,6 +185,62 @@ TEST_F(CdromTest, IndexThatIsNoRegularFileIsUnreadable) {
         EXPECT_TRUE(text.empty());
         EXPECT_NE(log.text().find("is not a regular file"), std::string::npos) << log.text();
     }
+}
+
+// A media description hands on its kind as the host's interpreter type, except the two kinds of
+// removable media; the password is always empty, whatever the media held before.
+TEST_F(CdromTest, ResetFromMediaDescription) {
+    struct Case {
+        const char* kind;
+        const char* loggedType; // in the "Constructing Cdrom obj" line
+        bool identified;        // the type comes from the host's uname
+    } cases[] = {
+        {"cdrom", "(null)", true},           {"tape", "(null)", true},
+        {"mips-irix5", "mips-irix5", false}, {"CDROM", "CDROM", false}, // case matters
+        {"cdrom ", "cdrom ", false},                                    // exactly "cdrom" only
+        {"tapes", "tapes", false},
+    };
+    std::string host = str(localName());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Cdrom cd;
+        // Unreached, with a password of its own that the description must not keep.
+        cd.reset(Str(), Str("/old"), Str("secret"), nullptr, PHASE_NONE);
+        std::string kind = c.kind, path = kSample;
+        KRX_Install_MediaInfo info{&kind[0], &host[0], &path[0]};
+        LogCapture log;
+        ASSERT_EQ(cd.reset(info, PHASE_NONE), 1) << log.text();
+        EXPECT_EQ(str(cd.host()), host);
+        EXPECT_EQ(str(cd.path()), kSample);
+        EXPECT_NE(log.text().find("Constructing Cdrom obj: " + host + ", " + kSample + ", " +
+                                  c.loggedType + "\n"),
+                  std::string::npos)
+            << log.text();
+        EXPECT_EQ(log.text().find("uname:") != std::string::npos, c.identified) << log.text();
+        if (!c.identified) {
+            EXPECT_EQ(str(cd.hostObject()->getType()), c.kind);
+        }
+        EXPECT_EQ(cd.hostObject()->access(), ACCESS_TRUSTED_HOST);
+        EXPECT_EQ(str(cd.hostObject()->password()), "");
+    }
+}
+
+// The phase goes to the working reset: a host that is not this one is no media for a product
+// installation.
+TEST_F(CdromTest, ResetFromMediaDescriptionKeepsThePhase) {
+    hostFailures.failures = Array<HostFailure>();
+    std::string kind = "cdrom", host = "nosuchhost", path = "/cdrom";
+    KRX_Install_MediaInfo info{&kind[0], &host[0], &path[0]};
+    Cdrom cd;
+    LogCapture log;
+    EXPECT_EQ(cd.reset(info, PHASE_PRODUCT), 0);
+    EXPECT_FALSE(cd.hasHostObject());
+    EXPECT_EQ(str(cd.name()), "(null)");
+    EXPECT_NE(log.text().find("Adding Failure for host nosuchhost: This node is not a managed "
+                              "node."),
+              std::string::npos)
+        << log.text();
+    hostFailures.failures = Array<HostFailure>();
 }
 
 class RemoteCdromTest : public CdromTest {};

@@ -274,6 +274,53 @@ TEST_F(IndexTest, FilePackLookupByArchitecture) {
     EXPECT_EQ(info.kind(InstallType(Str("LKC")), solaris), DIST_ARCH);
 }
 
+// Which entry answers when several could: the first in index order that suits the
+// architecture, whatever lines of other types lie between; also after a second parse adds
+// lines, and in copies of the index.
+TEST_F(IndexTest, FirstSuitingEntryAnswers) {
+    Parsed p = parseIndex("K:fp:FWA:linux::1:1\n"
+                          "K:fp:FWB:generic::1:2\n"
+                          "K:script:FWA:first:linux\n"
+                          "K:fp:FWA:generic::1:3\n"
+                          "K:fp:FWB:linux::1:4\n"
+                          "K:script:FWA:second:generic\n"
+                          "K:fp:FWA:linux::1:5\n");
+    std::istringstream more("K:fp:FWA:solaris2::1:6\nK:fp:FWC:solaris2::1:7\n"
+                            "K:fp:FWA:solaris2::1:8\nK:script:FWC:third:unique\n");
+    p.info.parse(more);
+    OperationInfo copied(p.info);
+    OperationInfo assigned;
+    assigned = p.info;
+    OperationInfo replaced = parseIndex("K:fp:FWA:generic::1:9\n").info;
+    replaced = p.info;
+
+    struct Case {
+        const char* type;
+        const char* arch;
+        int fileNo;         // 0: the empty file pack
+        const char* script; // "": the empty script
+        DistKind kind;
+    } cases[] = {
+        {"FWA", "linux", 1, "first", DIST_ARCH},        // the arch line comes first
+        {"FWA", "solaris2", 3, "second", DIST_GENERIC}, // generic before the solaris2 line
+        {"FWB", "linux", 2, "", DIST_GENERIC},          // generic before the linux line
+        {"FWC", "solaris2", 7, "third", DIST_ARCH},     // added by the second parse
+        {"FWC", "linux", 0, "third", DIST_UNIQUE},      // a script alone
+        {"FWD", "linux", 0, "", DIST_INVALID},          // a type of no line
+    };
+    for (const OperationInfo* info : {&p.info, &copied, &assigned, &replaced}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.type) + " " + c.arch);
+            InstallType type{Str(c.type)};
+            Str arch(c.arch);
+            const FilePack& pack = info->filePack(type, arch);
+            EXPECT_EQ(pack.IsValid() ? pack.fileNo() : 0, c.fileNo);
+            EXPECT_EQ(str(info->script(type, arch).name()), c.script);
+            EXPECT_EQ(info->kind(type, arch), c.kind);
+        }
+    }
+}
+
 struct SplitCase {
     const char* line;
     int count;

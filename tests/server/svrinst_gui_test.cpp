@@ -7,6 +7,7 @@
 // ended the way an administrator would: "Set" in the options dialog, then "Cancel".
 // Runs as another user go through setpriv. Both need root; without it the tests skip,
 // except under CI=true, where they fail.
+#include "PrivateTmp.h"
 #include "XvfbDisplay.h"
 #include "gui/DialogWindows.h"
 
@@ -81,21 +82,6 @@ struct Launch {
     std::function<void(Display*, Window)> whileShown;
 };
 
-// Shell that gives the namespace a fresh, empty /tmp. The checkout and the build tree may
-// themselves lie under /tmp (a clone made there): they are bound back in at their own paths,
-// through a view of the machine's /tmp kept on /mnt.
-std::string privateTmpScript() {
-    std::string script = "mount --bind /tmp /mnt || exit 99\n"
-                         "mount -t tmpfs -o mode=1777 tmpfs /tmp || exit 99\n";
-    for (const std::string& tree : {kSource, std::string(SVRINST_BINARY_DIR)}) {
-        if (tree.rfind("/tmp/", 0) != 0)
-            continue;
-        script += "mkdir -p " + shellWord(tree) + " && mount --bind " +
-                  shellWord("/mnt/" + tree.substr(5)) + " " + shellWord(tree) + " || exit 99\n";
-    }
-    return script;
-}
-
 Outcome launch(const Launch& l) {
     // The results go in the build tree, which stays visible inside the namespace.
     std::string pattern = std::string(SVRINST_BINARY_DIR) + "/svrinst-gui-test-XXXXXX";
@@ -118,7 +104,7 @@ Outcome launch(const Launch& l) {
     }
     if (!l.env.empty())
         command = "env " + l.env + " " + command;
-    std::string script = privateTmpScript();
+    std::string script = privatetmp::freshTmpScript({kSource, SVRINST_BINARY_DIR});
     script += prepare + l.before + "\n";
     script += command + " >" + res + "/out 2>" + res + "/err </dev/null\n";
     script += "echo $? >" + res + "/status\n";
