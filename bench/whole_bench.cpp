@@ -35,6 +35,7 @@
 #include "bench/ShellCommand.h"
 #include "bench/TarBaseline.h"
 #include "bench/TestHostsBench.h"
+#include "bench/TreeContents.h"
 #include "bench/TurnFigures.h"
 #include "install/Args.h"
 #include "install/DebugLog.h"
@@ -176,21 +177,7 @@ struct Figures {
 // What is missing from dir of the package tree tree: "" when every file of the tree is in dir
 // with its bytes.
 std::string treeFault(const std::string& tree, const std::string& dir) {
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(tree, error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (!it->is_regular_file(error))
-            continue;
-        std::string path = dir + "/" + it->path().lexically_relative(tree).string();
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            return path + " is missing";
-        uintmax_t bytes = it->file_size(error);
-        if (static_cast<uintmax_t>(st.st_size) != bytes)
-            return path + " has " + std::to_string(st.st_size) + " bytes, not " +
-                   std::to_string(bytes);
-    }
-    return error ? tree + " cannot be read: " + error.message() : "";
+    return treeContentFault(tree, dir);
 }
 
 // What is missing of the files of the packages an installation pushes: each package's files
