@@ -40,11 +40,12 @@ protected:
     }
 };
 
-// The two processes above the command's shell. rshd stays the shell's parent, below inetd;
-// rexecd execs the shell that watches the command for a stop, whose parent is inetd.
+// The two processes above the command's shell. rshd starts the shell that holds the command's
+// standard error for it and stays that shell's parent; rexecd execs the shell that watches the
+// command for a stop, whose parent is inetd.
 const char* const kWhichService =
     "cat /proc/$PPID/comm /proc/$(sed 's/.*) . //; s/ .*//' /proc/$PPID/stat)/comm";
-const char* const kUnderRshd = "in.rshd\ninetd\n";
+const char* const kUnderRshd = "sh\nin.rshd\n";
 const char* const kUnderRexecd = "sh\ninetd\n";
 
 TEST_F(RemoteCommandTest, RshAndRexecRunTheCommand) {
