@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <netinet/in.h>
 #include <string>
@@ -274,6 +275,56 @@ TEST_F(CommandWaitTest, AStopEndsWhatOutlivesTheCommandsOwnShellEveryTime) {
         }
     }
     unlink(flag.c_str());
+}
+
+// An unpack whose post-unpack script goes silent, stopped locally and on a host: the engine's
+// private copy of the script and its directory do not stay behind on the target.
+TEST_F(CommandWaitTest, AStoppedUnpackLeavesNoScriptOnTheTarget) {
+    TESTHOSTS_REQUIRE();
+    Watchdog watchdog(120);
+    const std::string root = "/tmp/command-wait-unpack-" + std::to_string(getpid());
+    ScratchDirectory cleanup(root);
+    ASSERT_EQ(0, system(("mkdir -p " + root + "/source " + root + "/target").c_str()));
+    const std::string recorded = root + "/recorded";
+    {
+        FILE* script = fopen((root + "/script").c_str(), "w");
+        ASSERT_TRUE(script);
+        fprintf(script, "echo \"$0\" > %s\nsleep 30\n", recorded.c_str());
+        fclose(script);
+    }
+    const std::string packer = SVRINST_BINARY_DIR "/tools/fppack";
+    ASSERT_EQ(
+        0, system((packer + " -o " + root + "/FILE1.PKT -s " + root + "/script " + root + "/source")
+                      .c_str()));
+    const std::string unpack =
+        "cd " + root + "/target && " SVRINST_BINARY_DIR "/tools/fpdrive -u " + root + "/FILE1.PKT";
+    struct Case {
+        const char* where;
+        std::string host;
+        AccessMethod access;
+    } cases[] = {
+        {"local", text(localName()), ACCESS_DEFAULT},
+        {"rsh", hostA(), ACCESS_TRUSTED_HOST},
+        {"rexec", hostA(), ACCESS_ROOT_PASSWORD},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        unlink(recorded.c_str());
+        hostFailures.failures = Array<HostFailure>();
+        run(c.host, c.access, unpack.c_str());
+        EXPECT_TRUE(failed("and was stopped (setting CommandIdleTimeout).")) << failuresText();
+        EXPECT_FALSE(failed("not confirmed")) << failuresText();
+        std::ifstream in(recorded);
+        std::string script;
+        ASSERT_TRUE(std::getline(in, script)) << "the script did not run";
+        std::string directory = script.substr(0, script.rfind('/'));
+        EXPECT_EQ(0u, directory.find("/tmp/fpdrive.")) << script;
+        // The engine's guardian removes them as soon as the engine has been killed.
+        for (int waited = 0; waited < 250 && access(directory.c_str(), F_OK) == 0; ++waited)
+            usleep(20000);
+        EXPECT_NE(0, access(script.c_str(), F_OK)) << script << " stayed behind";
+        EXPECT_NE(0, access(directory.c_str(), F_OK)) << directory << " stayed behind";
+    }
 }
 
 // A signal that ends the installer while it runs a command, locally or on a host: the command
