@@ -26,11 +26,12 @@ const char* const kClosedBefore = "the host had closed the connection that carri
 // threads run, as they do between the passes of a polled command.
 const int kPassMs = 100;
 
-// The shell that the remote shell service starts runs the command as a child and holds the
-// command's standard error until the command's own shell has ended, so that the service goes on
-// relaying it (and taking a stop) even when the command closes its own.
-const char* const kHeldCommand = "sh -c ";
-const char* const kAfterHeldCommand = ";exit $?";
+// A command after which the login shell that the remote shell service starts has still
+// something to do: it runs the command's shell as a child instead of in its own place, and so
+// holds the command's standard error until that shell has ended, and the service goes on
+// relaying it (and taking a stop) even when the command closes its own. "exit" alone leaves
+// with the status of the command in the Bourne and the C shells alike.
+const char* const kAfterHeldCommand = ";exit";
 
 // The watcher runs beside the command with the standard-error connection alone; $$ is the
 // shell that the execution service started, which leads the command's process group there. It
@@ -95,7 +96,7 @@ Str remoteExecCommand(const Str& command) {
 }
 
 Str remoteHeldCommand(const Str& command) {
-    return remoteShellCommand(Str(kHeldCommand) + shellQuote(command) + kAfterHeldCommand);
+    return remoteShellCommand(command) + kAfterHeldCommand;
 }
 
 bool stopCommand(int kind, int err, pid_t child, double seconds, std::string& why) {

@@ -6,8 +6,8 @@
 // command is ended on the remote side through its standard-error connection, the way the remote
 // shell protocol carries a signal: the client sends one byte, the signal's number, and in.rshd
 // sends that signal to the command's process group. in.rshd relays the command's standard error
-// only while someone there holds it, so a command started through it runs as the child of a
-// shell that holds it to the command's end (remoteHeldCommand). The remote execution service
+// only while someone there holds it, so a command started through it runs as the child of the
+// login shell there, which holds it to the command's end (remoteHeldCommand). The remote execution service
 // carries no signal of its own, so a command started through it runs under a small shell of
 // ours (remoteExecCommand) that does the same on that connection. The connection is then shut
 // down for sending and read until the remote side closes it, which it does once the command's
@@ -28,8 +28,9 @@
 // own.
 Str remoteExecCommand(const Str& command);
 
-// What the shell service is asked to run for command: "sh -c" and one single-quoted word in
-// which the command runs unchanged under "sh -c" of its own, its status passed on.
+// What the shell service is asked to run for command: "sh -c", the command as one single-quoted
+// word, and ";exit", so that the login shell there runs that shell as its child and waits for
+// it (remoteShellCommand(command) + ";exit").
 Str remoteHeldCommand(const Str& command);
 
 // Ends a started command: kind, err and child as startCommand gave them (err still open; the
