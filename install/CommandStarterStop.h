@@ -6,13 +6,14 @@
 // command is ended on the remote side through its standard-error connection, the way the remote
 // shell protocol carries a signal: the client sends one byte, the signal's number, and in.rshd
 // sends that signal to the command's process group. in.rshd relays the command's standard error
-// only while someone there holds it, so a command started through it runs as the child of the
-// login shell there, which holds it to the command's end (remoteHeldCommand). The remote execution service
-// carries no signal of its own, so a command started through it runs under a small shell of
-// ours (remoteExecCommand) that does the same on that connection. The connection is then shut
-// down for sending and read until the remote side closes it, which it does once the command's
-// process group has ended. The stop is sent while the command's connections are still open, so
-// that nothing of the command ends (of a broken pipe, say) before it arrives.
+// (and takes a signal) only while someone there holds it, so a command started through it runs
+// as the child of the login shell there, which holds it to the command's end
+// (remoteHeldCommand). The remote execution service carries no signal of its own, so a command
+// started through it runs under a small shell of ours (remoteExecCommand) that does the same on
+// that connection. The connection is then shut down for sending and read until the remote side
+// closes it, which it does once the command's process group has ended. The stop is sent while
+// the command's connections are still open, so that nothing of the command ends (of a broken
+// pipe, say) before it arrives.
 #ifndef INSTALL_COMMANDSTARTERSTOP_H
 #define INSTALL_COMMANDSTARTERSTOP_H
 
