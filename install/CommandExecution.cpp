@@ -15,6 +15,7 @@
 #include "install/HostFilesRegular.h"
 #include "install/KeptOutput.h"
 #include "install/OwnedDescriptor.h"
+#include "install/RunningCommands.h"
 #include "install/ShellWord.h"
 #include "install/Status.h"
 #include "platform/Memory.h"
@@ -104,8 +105,9 @@ Str refuseCutOutput(const Str& host, const KeptOutput& out, const KeptOutput& er
 }
 
 // A descriptor of our own for a remote command's standard-error connection, which the pump
-// closes with the rest: the way to ask the host to end the command after the pump has given it
-// up. -1 for a local command.
+// closes with the rest: the way to ask the host to end the command for as long as the call
+// runs (when the pump gives it up, or on a signal that ends the installer). -1 for a local
+// command.
 int signalConnectionOf(const CommandDescriptors& fds) {
     return fds.kind == TRANSPORT_REMOTE && fds.err >= 0 ? fcntl(fds.err, F_DUPFD_CLOEXEC, 0) : -1;
 }
@@ -269,11 +271,19 @@ void commandOnHost(const Str& host, const Str& wrapped, AccessMethod access, con
     }
 
     OwnedDescriptor signalConnection(signalConnectionOf(fds));
+    RunningCommand running(fds.kind, child, signalConnection.get());
     KeptOutput raw, rawError;
     Str pipeError;
     bool supplied = true;
     CommandPump pump = makePump();
     pump.setStopWhenCut(outputOnlyShown == 0);
+    // A command that the pump gives up on is ended with everything it started, before its
+    // connections are closed: a local one's process group is killed, a remote one is ended on
+    // the host through our own hold on its standard-error connection.
+    std::string notEnded;
+    pump.setGiveUp([&] {
+        stopCommand(fds.kind, signalConnection.get(), child, connectTimeoutSeconds(), notEnded);
+    });
     switch (inputType) {
     case InstallHost::INPUT_PIPE:
         supplied = runWithPipe(host, input, fds, pump, raw, rawError, pipeError);
@@ -292,12 +302,6 @@ void commandOnHost(const Str& host, const Str& wrapped, AccessMethod access, con
         abandon(fds, child);
         return;
     }
-    // A command that the pump gave up on is ended with everything it started: a local one's
-    // process group is killed, a remote one is ended on the host through our own hold on its
-    // standard-error connection.
-    std::string notEnded;
-    if (pump.timedOut() || pump.cutShort())
-        stopCommand(fds.kind, signalConnection.get(), child, connectTimeoutSeconds(), notEnded);
     Str stalled;
     if (pump.timedOut())
         stalled = reportStalledCommand(host, notEnded);

@@ -33,6 +33,50 @@ void setNonBlocking(int fd) {
         fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
+// The loop's trace of one command in the debug log: its first kTraceHeadBytes as they come,
+// then only its last kTraceTailBytes, written when the run ends after a line that counts what
+// was left out between, so that a command that reads and writes for ever costs the log a
+// bounded share.
+class BoundedTrace {
+public:
+    static const size_t kTraceHeadBytes = 16384;
+    static const size_t kTraceTailBytes = 16384;
+
+    explicit BoundedTrace(std::ostream& log) : log_(log) {}
+
+    // Adds text to the trace; lines go out at once while the head lasts.
+    void add(const std::string& text) {
+        if (headWritten_ < kTraceHeadBytes && tail_.empty()) {
+            log_ << text << std::flush;
+            headWritten_ += text.size();
+            return;
+        }
+        total_ += text.size();
+        tail_ += text;
+        if (tail_.size() > 2 * kTraceTailBytes)
+            tail_.erase(0, tail_.size() - kTraceTailBytes);
+    }
+
+    // Writes what is kept of the trace after the head.
+    void finish() {
+        if (tail_.empty())
+            return;
+        size_t kept = tail_.size() < kTraceTailBytes ? tail_.size() : kTraceTailBytes;
+        if (total_ > kept)
+            log_ << "\n[... " << total_ - kept
+                 << " bytes of this command's trace left out here ...]\n";
+        log_.write(tail_.data() + tail_.size() - kept, static_cast<std::streamsize>(kept));
+        log_.flush();
+        tail_.clear();
+    }
+
+private:
+    std::ostream& log_;
+    size_t headWritten_ = 0;
+    unsigned long long total_ = 0; // bytes after the head
+    std::string tail_;
+};
+
 // One stream the command writes to: reads what is there and says whether it has ended.
 struct OutputStream {
     int fd;
@@ -42,23 +86,23 @@ struct OutputStream {
     bool open;
 
     // Whether the command made progress: data, or the end of the stream.
-    bool readOnce(int kind, std::ostream& log, char* buffer) {
+    bool readOnce(int kind, BoundedTrace& log, char* buffer) {
         ssize_t n = my_read(kind, fd, buffer, kReadSize);
         if (n > 0) {
             text->append(buffer, static_cast<size_t>(n));
-            log << name << " read " << n << " bytes." << std::endl;
+            log.add(std::string(name) + " read " + std::to_string(n) + " bytes.\n");
             return true;
         }
         if (n == 0) {
-            log << "0 byte read of " << name << std::endl;
+            log.add(std::string("0 byte read of ") + name + "\n");
             open = false;
             return true;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-            log << wouldBlockMark << std::flush;
+            log.add(std::string(1, wouldBlockMark));
             return false;
         }
-        log << "read() error on " << name << ": " << errno << std::endl;
+        log.add(std::string("read() error on ") + name + ": " + std::to_string(errno) + "\n");
         open = false;
         return true;
     }
@@ -91,6 +135,7 @@ void CommandPump::run(const CommandDescriptors& fds, InputFeed& feed, KeptOutput
     OutputStream streams[2] = {{fds.out, "stdout", 'X', &out, fds.out >= 0},
                                {fds.err, "stderr", 'E', &err, fds.err >= 0}};
     bool inputOpen = fds.in >= 0;
+    BoundedTrace trace(log_);
     const char* pending = nullptr;
     size_t pendingLength = 0;
     size_t sent = 0;
@@ -152,7 +197,7 @@ void CommandPump::run(const CommandDescriptors& fds, InputFeed& feed, KeptOutput
             wait = kPolledWaitMs;
         int ready = poll(polls, count, wait);
         if (ready < 0 && errno != EINTR) {
-            log_ << "poll() error: " << errno << std::endl;
+            trace.add("poll() error: " + std::to_string(errno) + "\n");
             break;
         }
 
@@ -171,19 +216,19 @@ void CommandPump::run(const CommandDescriptors& fds, InputFeed& feed, KeptOutput
         }
         for (int i = 0; i < 2; ++i) {
             if (ready > 0 && streamSlot[i] >= 0 && polls[streamSlot[i]].revents != 0 &&
-                streams[i].readOnce(fds.kind, log_, buffer))
+                streams[i].readOnce(fds.kind, trace, buffer))
                 noteProgress();
         }
 
         bool unfinished = inputOpen || streams[0].open || streams[1].open;
         if (unfinished && stopWhenCut_ && (out.cut() || err.cut())) {
-            log_ << "more output than is kept of it: the command is abandoned" << std::endl;
+            trace.add("more output than is kept of it: the command is abandoned\n");
             cutShort_ = true;
             break;
         }
         if (unfinished && idleSeconds_ > 0 && clock_() - lastProgress >= idleSeconds_) {
-            log_ << "no input taken and no output given for " << secondsPhrase(idleSeconds_)
-                 << ": the command is abandoned" << std::endl;
+            trace.add("no input taken and no output given for " + secondsPhrase(idleSeconds_) +
+                      ": the command is abandoned\n");
             timedOut_ = true;
             break;
         }
@@ -200,6 +245,10 @@ void CommandPump::run(const CommandDescriptors& fds, InputFeed& feed, KeptOutput
         }
     }
 
+    trace.finish();
+    // A command given up on is ended while its connections are still open.
+    if ((timedOut_ || cutShort_) && giveUp_)
+        giveUp_();
     if (inputOpen)
         closeCommandInput(fds.kind, fds.in);
     // A remote command's input is its output socket, which is closed here once.

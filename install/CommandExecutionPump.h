@@ -56,7 +56,8 @@ public:
     // Called in polled mode about once a second while the command has not finished.
     using Tick = std::function<void()>;
 
-    // log receives the loop's trace lines ("stdout read 12 bytes." ...).
+    // log receives the loop's trace lines ("stdout read 12 bytes." ...): of a long run only the
+    // first and the last 16 KiB, with the count of what was left out between.
     explicit CommandPump(std::ostream& log);
 
     // Polled mode: poll() waits at most about 100 ms per pass and `tick` runs about once a
@@ -73,6 +74,9 @@ public:
     // Stops reading as soon as more arrived on output or error than is kept of it (then
     // cutShort() is true): for a command whose answer is of no use unless it is whole.
     void setStopWhenCut(bool stop) { stopWhenCut_ = stop; }
+    // Called once run() has given up on the command (timedOut() or cutShort()), before it
+    // closes the descriptors: where the command is ended while its connections are still open.
+    void setGiveUp(Tick giveUp) { giveUp_ = std::move(giveUp); }
 
     // Runs until the input is done and both output and error have ended, or until the idle
     // timeout stops it (then timedOut() is true and the debug log says so). Appends what the
@@ -89,6 +93,7 @@ private:
     bool polled_ = false;
     Tick tick_;
     Tick pass_;
+    Tick giveUp_;
     Clock clock_;
     double idleSeconds_ = 0;
     bool timedOut_ = false;

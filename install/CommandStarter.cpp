@@ -106,7 +106,7 @@ int startCommand(const Str& host, const Str& command, AccessMethod access, const
         started =
             startRexecCommand(host, remoteExecCommand(command).chars(), password, in, out, err);
     else
-        started = startRcmdCommand(host, remoteShellCommand(command).chars(), in, out, err);
+        started = startRcmdCommand(host, remoteHeldCommand(command).chars(), in, out, err);
     return started ? 2 : 0;
 }
 

@@ -18,8 +18,9 @@
 // local command *child is set to the child's process id (when child is given); for a remote
 // one to 0. ACCESS_DEFAULT becomes rexec with the run's root password when that is set, else
 // rsh; the local host ignores access and password. A local command leads a process group of
-// its own and a rexec command runs under remoteExecCommand, so that either can be ended with
-// everything it started (stopCommand, CommandStarterStop.h).
+// its own, an rsh command runs under remoteHeldCommand and a rexec command under
+// remoteExecCommand, so that each can be ended with everything it started (stopCommand,
+// CommandStarterStop.h).
 int startCommand(const Str& host, const Str& command, AccessMethod access, const char* password,
                  int* in, int* out, int* err, pid_t* child = nullptr);
 

@@ -1,6 +1,7 @@
 // svrinst_gui.cpp: the server installer's entry point.
 #include "install/DebugLog.h"
 #include "install/PasswordArguments.h"
+#include "install/RunningCommands.h"
 #include "platform/krx.h"
 #include "server/ServerStartup.h"
 #include "server/gui/ServerDialog.h"
@@ -19,6 +20,8 @@ void logItemArguments(int count, char** items) {
 
 int main(int argc, char** argv) {
     openDebugLog();
+    // A signal that ends the installer ends the commands it runs first.
+    endCommandsOnSignals();
     refuseUnlessRoot();
     initialiseRuntime();
     pick_off_X_args(&argc, argv);

@@ -11,6 +11,8 @@
 #include "gui/DialogWindows.h"
 #include "gui/TwmWindowManager.h"
 
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -576,6 +578,51 @@ TEST(DialogInstallTest, NoCopyOfThePasswordOutlivesCancelledAttemptsAndReset) {
         EXPECT_TRUE(copies.empty()) << copies.size() << " copies in the program's memory";
         click(d, run.displayName, panelButton(d, mainWindow(d), CANCEL));
         ASSERT_TRUE(waitFor([&] { return run.ended(); }));
+    }
+}
+
+// A signal that ends the installer while a post-unpack script of the do step runs (a script of
+// the engine's, in the command's own process group, which the signal alone does not reach):
+// the script ends with the installer, which ends of that signal.
+TEST(DialogInstallTest, ASignalThatEndsTheInstallerEndsItsPostUnpackScript) {
+    REQUIRE_ROOT_AND_X();
+    std::string pattern = std::string(SVRINST_BINARY_DIR) + "/signal-end-test-XXXXXX";
+    std::vector<char> dir(pattern.begin(), pattern.end());
+    dir.push_back('\0');
+    ASSERT_TRUE(mkdtemp(dir.data()));
+    const std::string marks = dir.data();
+    struct RemoveAtEnd {
+        std::string path;
+        ~RemoveAtEnd() { std::system(("rm -rf " + shellWord(path)).c_str()); }
+    } removal{marks};
+    const std::string started = marks + "/started", flag = marks + "/done";
+    // The Binaries' package rebuilt with a script that goes silent for three seconds.
+    const std::string setup =
+        "cp -r " + shellWord(kSample) + " /tmp/media || exit 99\n" +
+        "printf 'echo > %s; sleep 3; echo done > %s\\n' " + shellWord(started) + " " +
+        shellWord(flag) + " > /tmp/slow-script || exit 99\n" +
+        shellWord(std::string(SVRINST_BINARY_DIR) + "/tools/fppack") +
+        " -o /tmp/media/FILE1.PKT -s /tmp/slow-script " +
+        shellWord(kSource + "/media/sample/package-src/FILE1") + " || exit 99\n";
+    // SIGINT is left out: a program started in the background by a shell ignores it.
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        unlink(started.c_str());
+        InstallerRun run({"-Z", kSource + "/config/linux.cfg", "-c", "/tmp/media"}, setup);
+        ASSERT_NE(run.awaitOptions(), 0u) << run.err();
+        pressMain(run, INSTALL);
+        ASSERT_TRUE(waitFor([&] { return messageWindow(run.display) != 0; })) << run.err();
+        answer(run, "Return");
+        ASSERT_TRUE(waitFor([&] { return exists(started) || run.ended(); })) << run.err();
+        ASSERT_FALSE(run.ended()) << run.err();
+        sleep(1);
+        kill(run.pid(), sig);
+        ASSERT_TRUE(waitFor([&] { return run.ended(); }));
+        EXPECT_EQ(128 + sig, run.status()) << run.err();
+        // By now the script would have written its flag.
+        sleep(4);
+        EXPECT_FALSE(exists(flag)) << "the post-unpack script went on";
+        unlink(flag.c_str());
     }
 }
 

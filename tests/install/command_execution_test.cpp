@@ -380,6 +380,32 @@ TEST_F(CommandOnHostTest, AnEndlessAnswerIsStoppedOnceMoreArrivedThanIsKept) {
     }
 }
 
+// A shown command that writes a great deal in many reads, polled as an unpack is: the debug log
+// keeps the beginning and the end of its trace, a bounded share however much it writes, and says
+// how much it left out.
+TEST_F(CommandOnHostTest, TheLogKeepsABoundedShareOfALongCommandAtBothEnds) {
+    const std::string flood = "head -c 200000000 /dev/zero";
+    std::string error;
+    size_t before = logText().size();
+    {
+        OutputOnlyShown shown;
+        doNotBlock = 1;
+        run((flood + "; " + flood + " >&2").c_str(), "", InstallHost::INPUT_STRING, &error);
+        doNotBlock = 0;
+    }
+    // The trace, up to the note on what was kept of the output itself (which is bounded apart).
+    std::string log = logText().substr(before);
+    log = log.substr(0, log.find("Kept both ends of the command's output"));
+    size_t first = log.find("stdout read ");
+    size_t note = log.find(" bytes of this command's trace left out here ...]\n");
+    ASSERT_NE(std::string::npos, first) << log.substr(0, 2000);
+    ASSERT_NE(std::string::npos, note) << log.substr(0, 2000);
+    EXPECT_LT(first, note);
+    EXPECT_NE(std::string::npos, log.find("0 byte read of stdout", note));
+    EXPECT_NE(std::string::npos, log.find("0 byte read of stderr", note));
+    EXPECT_LT(log.size(), 48u * 1024) << "the trace grows with the command's output";
+}
+
 // The error text of an input pipe's own command is kept in the same way; the command itself
 // answered in full.
 TEST_F(CommandOnHostTest, LongErrorOfAnInputPipeIsKeptAtBothEnds) {

@@ -11,17 +11,21 @@
 #include "install/CommandStarter.h"
 #include "install/HostIdentity.h"
 #include "install/InstallHost.h"
+#include "install/RunningCommands.h"
 #include "platform/Memory.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -219,10 +223,12 @@ TEST_F(CommandWaitTest, AStoppedCommandLeavesNothingRunningHereOrOnTheHost) {
         {"rsh", hostA(), ACCESS_TRUSTED_HOST},
         {"rexec", hostA(), ACCESS_ROOT_PASSWORD},
     };
-    // The command itself, and a script that the command starts, as it starts an engine.
     const std::string flag = "/tmp/command-wait-stopped-" + std::to_string(getpid());
     const std::string script = "sleep 4; echo done > " + flag;
-    const std::string forms[] = {script, "sh -c '" + script + "'"};
+    // The command itself, a script that the command starts, as it starts an engine, and a
+    // command that closes its own standard error (which the remote shell service relays only
+    // while someone holds it).
+    const std::string forms[] = {script, "sh -c '" + script + "'", "exec 2>/dev/null; " + script};
     for (const Case& c : cases) {
         for (const std::string& command : forms) {
             SCOPED_TRACE(std::string(c.where) + ": " + command);
@@ -238,6 +244,131 @@ TEST_F(CommandWaitTest, AStoppedCommandLeavesNothingRunningHereOrOnTheHost) {
             unlink(flag.c_str());
         }
     }
+}
+
+// Commands stopped once more arrived than is kept, whose own shell would end at once if the
+// connections were closed under it: a child that outlives it, and writers on both streams.
+// Every stop is confirmed and leaves nothing running; twenty of each, since a stop that races
+// the command's own end loses only now and then.
+TEST_F(CommandWaitTest, AStopEndsWhatOutlivesTheCommandsOwnShellEveryTime) {
+    TESTHOSTS_REQUIRE();
+    Watchdog watchdog(300);
+    const std::string mark = "command-wait-flood-" + std::to_string(getpid());
+    const std::string flag = "/tmp/" + mark;
+    const std::string commands[] = {
+        "(sleep 2; echo late > " + flag + ") & yes " + mark,
+        "yes " + mark + " & yes " + mark + " >&2",
+    };
+    for (AccessMethod method : {ACCESS_TRUSTED_HOST, ACCESS_ROOT_PASSWORD}) {
+        for (const std::string& command : commands) {
+            for (int attempt = 0; attempt < 20; ++attempt) {
+                SCOPED_TRACE(std::string(accessName(method)) + " " + command + " #" +
+                             std::to_string(attempt));
+                hostFailures.failures = Array<HostFailure>();
+                run(hostA(), method, command.c_str());
+                ASSERT_TRUE(failed("was stopped there; its answer was not used."))
+                    << failuresText();
+                ASSERT_FALSE(failed("not confirmed")) << failuresText();
+                ASSERT_TRUE(noProcessMentioningWithin(mark, 10)) << "a writer runs on";
+                ASSERT_NE(0, access(flag.c_str(), F_OK)) << "the command's child ran on";
+            }
+        }
+    }
+    unlink(flag.c_str());
+}
+
+// An unpack whose post-unpack script goes silent, stopped locally and on a host: the engine's
+// private copy of the script and its directory do not stay behind on the target.
+TEST_F(CommandWaitTest, AStoppedUnpackLeavesNoScriptOnTheTarget) {
+    TESTHOSTS_REQUIRE();
+    Watchdog watchdog(120);
+    const std::string root = "/tmp/command-wait-unpack-" + std::to_string(getpid());
+    ScratchDirectory cleanup(root);
+    ASSERT_EQ(0, system(("mkdir -p " + root + "/source " + root + "/target").c_str()));
+    const std::string recorded = root + "/recorded";
+    {
+        FILE* script = fopen((root + "/script").c_str(), "w");
+        ASSERT_TRUE(script);
+        fprintf(script, "echo \"$0\" > %s\nsleep 30\n", recorded.c_str());
+        fclose(script);
+    }
+    const std::string packer = SVRINST_BINARY_DIR "/tools/fppack";
+    ASSERT_EQ(
+        0, system((packer + " -o " + root + "/FILE1.PKT -s " + root + "/script " + root + "/source")
+                      .c_str()));
+    const std::string unpack =
+        "cd " + root + "/target && " SVRINST_BINARY_DIR "/tools/fpdrive -u " + root + "/FILE1.PKT";
+    struct Case {
+        const char* where;
+        std::string host;
+        AccessMethod access;
+    } cases[] = {
+        {"local", text(localName()), ACCESS_DEFAULT},
+        {"rsh", hostA(), ACCESS_TRUSTED_HOST},
+        {"rexec", hostA(), ACCESS_ROOT_PASSWORD},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        unlink(recorded.c_str());
+        hostFailures.failures = Array<HostFailure>();
+        run(c.host, c.access, unpack.c_str());
+        EXPECT_TRUE(failed("and was stopped (setting CommandIdleTimeout).")) << failuresText();
+        EXPECT_FALSE(failed("not confirmed")) << failuresText();
+        std::ifstream in(recorded);
+        std::string script;
+        ASSERT_TRUE(std::getline(in, script)) << "the script did not run";
+        std::string directory = script.substr(0, script.rfind('/'));
+        EXPECT_EQ(0u, directory.find("/tmp/fpdrive.")) << script;
+        // The engine's guardian removes them as soon as the engine has been killed.
+        for (int waited = 0; waited < 250 && access(directory.c_str(), F_OK) == 0; ++waited)
+            usleep(20000);
+        EXPECT_NE(0, access(script.c_str(), F_OK)) << script << " stayed behind";
+        EXPECT_NE(0, access(directory.c_str(), F_OK)) << directory << " stayed behind";
+    }
+}
+
+// A signal that ends the installer while it runs a command, locally or on a host: the command
+// is ended first, with all it started, and the installer ends of that signal.
+TEST_F(CommandWaitTest, ASignalThatEndsTheInstallerEndsItsCommandFirst) {
+    TESTHOSTS_REQUIRE();
+    Watchdog watchdog(120);
+    argInfo.config.addData("generic CommandIdleTimeout\n60\n%%\ngeneric ConnectTimeout\n10\n%%\n");
+    struct Case {
+        const char* where;
+        std::string host;
+        AccessMethod access;
+    } cases[] = {
+        {"local", text(localName()), ACCESS_DEFAULT},
+        {"rsh", hostA(), ACCESS_TRUSTED_HOST},
+        {"rexec", hostA(), ACCESS_ROOT_PASSWORD},
+    };
+    const std::string base = "/tmp/command-wait-signal-" + std::to_string(getpid());
+    const std::string started = base + ".started", flag = base + ".done";
+    const std::string command = "echo > " + started + "; sh -c 'sleep 3; echo done > " + flag + "'";
+    for (const Case& c : cases) {
+        for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+            SCOPED_TRACE(std::string(c.where) + " " + strsignal(sig));
+            unlink(started.c_str());
+            pid_t installer = fork();
+            if (installer == 0) {
+                endCommandsOnSignals();
+                run(c.host, c.access, command.c_str());
+                _exit(0);
+            }
+            ASSERT_GT(installer, 0);
+            while (access(started.c_str(), F_OK) != 0)
+                usleep(20000);
+            usleep(300000);
+            kill(installer, sig);
+            int status = 0;
+            ASSERT_EQ(installer, waitpid(installer, &status, 0));
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+            awaitNoProcessMentioning(flag);
+            EXPECT_NE(0, access(flag.c_str(), F_OK)) << "the command went on";
+            unlink(flag.c_str());
+        }
+    }
+    unlink(started.c_str());
 }
 
 TEST_F(CommandWaitTest, AFileReadThatStallsFailsInsteadOfReadingPartOfTheFile) {

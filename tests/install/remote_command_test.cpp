@@ -14,7 +14,9 @@
 
 #include "../MemoryScan.h"
 
+#include <libgen.h>
 #include <memory>
+#include <pwd.h>
 #include <string>
 
 namespace {
@@ -40,11 +42,12 @@ protected:
     }
 };
 
-// The two processes above the command's shell. rshd stays the shell's parent, below inetd;
-// rexecd execs the shell that watches the command for a stop, whose parent is inetd.
+// The two processes above the command's shell. rshd starts root's login shell, which runs the
+// command's shell as its child (holding its standard error to its end) and whose parent rshd
+// stays; rexecd execs the shell that watches the command for a stop, whose parent is inetd.
 const char* const kWhichService =
     "cat /proc/$PPID/comm /proc/$(sed 's/.*) . //; s/ .*//' /proc/$PPID/stat)/comm";
-const char* const kUnderRshd = "in.rshd\ninetd\n";
+const std::string kUnderRshd = std::string(basename(getpwnam("root")->pw_shell)) + "\nin.rshd\n";
 const char* const kUnderRexecd = "sh\ninetd\n";
 
 TEST_F(RemoteCommandTest, RshAndRexecRunTheCommand) {

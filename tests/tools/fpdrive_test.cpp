@@ -2,7 +2,12 @@
 // directory, with the package as an image path or on standard input.
 #include "EngineTest.h"
 
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
 #include <regex>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -231,6 +236,55 @@ TEST_F(EngineTest, AScriptWritingMuchOnBothOutputsDoesNotStallTheEngine) {
         "script stderr: [\n" + expectedErr + "]\nscript complete: verbose (exit status 0)\n";
     ASSERT_GE(r.err.size(), block.size());
     EXPECT_TRUE(r.err.compare(r.err.size() - block.size(), block.size(), block) == 0);
+}
+
+// Waits (at most seconds) until done() holds.
+bool within(double seconds, const std::function<bool()>& done) {
+    for (int waited = 0; !done(); ++waited) {
+        if (waited * 0.02 >= seconds)
+            return false;
+        usleep(20000);
+    }
+    return true;
+}
+
+// An engine killed with its whole process group while a script runs, as a command that is given
+// up on is stopped: its scripts and their private directory do not stay behind.
+TEST_F(EngineTest, AnEngineKilledWithItsGroupLeavesNoScriptBehind) {
+    makeDir(source);
+    makeDir(tree / "scripts");
+    writeFile(tree / "scripts/10-record", "echo \"$0\" > " + target + "/recorded\nsleep 30\n");
+    writeFile(tree / "scripts/20-later", "echo later\n");
+    writeFile(image, pack({tree / "scripts/10-record", tree / "scripts/20-later"}));
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        SCOPED_TRACE(attempt);
+        unlink((target + "/recorded").c_str());
+        pid_t engine = fork();
+        if (engine == 0) {
+            setpgid(0, 0);
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            if (chdir(target.c_str()) == 0)
+                execl(kEngine.c_str(), "fpdrive", "-u", image.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(engine, 0);
+        std::string recorded;
+        ASSERT_TRUE(within(30, [&] {
+            recorded = readFile(target + "/recorded");
+            return !recorded.empty() && recorded.back() == '\n';
+        }));
+        kill(-engine, SIGKILL);
+        int status = 0;
+        waitpid(engine, &status, 0);
+        recorded.pop_back();
+        std::string directory = recorded.substr(0, recorded.rfind('/'));
+        EXPECT_EQ(0u, directory.compare(directory.rfind('/'), 9, "/fpdrive.")) << recorded;
+        EXPECT_TRUE(within(10, [&] { return !exists(directory); }))
+            << "left behind: " << recorded << " and its directory";
+    }
 }
 
 TEST_F(EngineTest, DashFRaisesTheFileSizeLimitThatWouldOtherwiseFailTheUnpack) {
