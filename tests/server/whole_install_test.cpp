@@ -717,7 +717,8 @@ TEST_F(WholeInstallTest, OnlyARefusedLocationThatTheRegistrationUsesKeepsItFromR
 // anything of root's in it, points /tmp/kestal at a directory of root's: whole installations,
 // each with fresh directories, in a /tmp and /usr/local of the test's own. Nothing of root's
 // lands in nobody's directory or goes through the link; each attempt either installs all six
-// portions, the Binaries into a /tmp/kestal that root made, or refuses the Binaries.
+// portions, the Binaries into a /tmp/kestal that root made, or leaves the Binaries out (refused,
+// or found gone).
 TEST_F(WholeInstallTest, ARenamingUserNeverRedirectsAWholeInstallation) {
     RACE_REQUIRE();
     race::PrivateTmp tmp;
@@ -754,17 +755,19 @@ TEST_F(WholeInstallTest, ARenamingUserNeverRedirectsAWholeInstallation) {
             EXPECT_TRUE(isFile("/tmp/kestal/bin/bin/kestal-info"));
             EXPECT_TRUE(isFile("/usr/local/kestal/db/registry"));
         } else {
+            // Refused, or gone when the scout decided whether it is there.
             ++refused;
-            EXPECT_NE(std::string::npos,
-                      a.plan.find("  The location `/tmp/kestal/bin' of the Binaries portion is "
-                                  "refused: "))
+            EXPECT_TRUE(a.plan.find("  The location `/tmp/kestal/bin' of the Binaries portion is "
+                                    "refused: ") != std::string::npos ||
+                        a.plan.find("  The path `/tmp/kestal/bin' is read only.") !=
+                            std::string::npos)
                 << a.plan << a.closing;
         }
         if (HasFailure())
             break;
     }
-    std::printf("%d whole installations against the rename loop: %d complete, %d with the "
-                "Binaries refused\n",
+    std::printf("%d whole installations against the rename loop: %d complete, %d without the "
+                "Binaries\n",
                 kAttempts, complete, refused);
 }
 
