@@ -165,8 +165,10 @@ generic probeForInstall
 # before the type's status line), so that the clean-up can remove it again while still empty.
 # A location that another user could change is refused before anything is written there:
 # "UNSAFE:" type ":" reason ":" the component of its path that is to blame. Its path is
-# checked before any directory is made, and again once the scout made what was missing, before
-# the made directories are reported, for another user may have made one in the meantime.
+# checked before any directory is made, and again, whole, once every component is there (made
+# or found), before the made directories are reported and before the claim: another user may
+# have made or moved one in the meantime. A refusal after directories were made for the
+# location is followed by "LEFT:" type ":" directory for each of them: they stay where they are.
 {
 # Nothing here wants file-name patterns: a listed name is never expanded.
 set -f
@@ -179,37 +181,52 @@ set -f
 extern const char trust_path_function[] = R"cfg(NLC='
 '
 TI="$IFS"
-# trustPath walks the path CP from / as the kernel resolves it, following symbolic links,
-# down to its first component that does not exist. UW stays empty when only root (and a
-# directory's group) could change any component on the way; otherwise UP is the component to
-# blame and UW the reason: OWNER=uid (owned by a user other than root), WRITABLE (every user
-# may write it and it has no sticky bit), LINK (a link in a directory that has the sticky bit
-# or that every user may write, owned neither by root nor by that directory's owner) or
-# UNREADABLE (its listing cannot be read, or links lead on too long).
+# Besides root, the walk trusts the user it runs as (TO): a run as another user installs into
+# what that user owns. Only root when the user cannot be told.
+TO=`id -u 2>/dev/null`
+case "$TO" in ""|*[!0-9]*) TO=0;; esac
+# trustPath walks the path CP from / as the kernel resolves it, following symbolic links. UW
+# stays empty when only root, TO (and a directory's group) could change any component on the
+# way; otherwise UP is the component to blame and UW the reason: OWNER=uid (owned by a user
+# other than root and TO), WRITABLE (every user may write it and it has no sticky bit), LINK (a
+# link in a directory that has the sticky bit or that every user may write, owned neither by
+# root, TO nor that directory's owner), UNREADABLE (its listing cannot be read, or links lead on
+# too long), KIND (neither a directory, a link nor a regular file: nothing the walk can follow),
+# TARGET (UP is a link whose target was missing when it was read) or, when TS is set, VANISHED
+# (a component is missing although the caller found the whole path there). Without TS the walk
+# ends at the first missing component, which the caller makes and then walks again with TS.
+# TD is the last directory reached, TM its mode and TU its owner.
 trustPath() {
-UW="";UP="/";TD="/";TM="";TU="";TN=0
+UW="";UP="/";TD="/";TM="";TU="";TN=0;TK=0;TF=0;TA=""
 TR=`expr "x$CP" : 'x/*\(.*\)'`
 while :
 do
-if [ ! -h "$UP" ] && [ ! -d "$UP" ] && [ ! -f "$UP" ];then break;fi
 TL=`ls -ldn "$UP" 2>/dev/null`
+if [ -z "$TL" ] && [ ! -h "$UP" ] && [ ! -d "$UP" ] && [ ! -f "$UP" ];then
+if [ $TF = 1 ];then UW=TARGET;UP="$TA";elif [ -n "$TS" ];then UW=VANISHED;fi
+break
+fi
 case "$TL" in ""|*"$NLC"*) UW=UNREADABLE;break;; esac
 set -- $TL
 case "$1" in
 l*)
-case "$TM" in ????????w*|?????????[tT]*) if [ "$3" != 0 ] && [ "$3" != "$TU" ];then UW=LINK;break;fi;; esac
+case "$TM" in ????????w*|?????????[tT]*) if [ "$3" != 0 ] && [ "$3" != "$TO" ] && [ "$3" != "$TU" ];then UW=LINK;break;fi;; esac
 TN=`expr $TN + 1`
 TX=`expr "x$TL" : 'x[^>]*-> \(.*\)'`
 case "$TL" in *" $UP -> $TX") ;; *) TX="";; esac
 if [ -z "$TX" ] || [ $TN -gt 40 ];then UW=UNREADABLE;break;fi
+# TK counts the components still to come that the targets of links put there.
+TA="$UP";IFS=/;set -- $TX;IFS="$TI"
+for TW do case "$TW" in ""|.) ;; *) TK=`expr $TK + 1`;; esac;done
 case "$TX" in
 /*) TR=`expr "x$TX/$TR" : 'x/*\(.*\)'`;UP=/;continue;;
 esac
 TR="$TX/$TR";;
-*)
-if [ "$3" != 0 ];then UW="OWNER=$3";break;fi
+d*|-*)
+if [ "$3" != 0 ] && [ "$3" != "$TO" ];then UW="OWNER=$3";break;fi
 case "$1" in ????????w[!tT]*) UW=WRITABLE;break;; esac
 TD="$UP";TM="$1";TU="$3";;
+*) UW=KIND;break;;
 esac
 # The next component of the rest, relative to TD: empty ones and "." are skipped.
 TC=""
@@ -221,6 +238,8 @@ if [ $# -gt 0 ];then shift;fi
 for TW do if [ -n "$TR" ];then TR="$TR/$TW";else TR="$TW";fi;done
 if [ "$TC" = . ];then TC="";fi
 done
+TF=0
+if [ -n "$TC" ] && [ $TK -gt 0 ];then TF=1;TK=`expr $TK - 1`;fi
 case "$TC" in
 "") break;;
 ..) UP=`dirname "$TD"`;;
@@ -237,8 +256,11 @@ do
 # ADP is the location directory: the target directory and its architecture part.
 ADP="$RD"
 if [ "$AD" != "EMPTY" ];then ADP="$RD/$AD";fi
-CP="$ADP";trustPath
+# A first look before anything is made, so that nothing is made through another user's
+# directory or link.
+CP="$ADP";TS="";trustPath
 if [ -n "$UW" ];then echo "UNSAFE:$T:$UW:$UP";continue;fi
+MADE=""
 if [ ! -d "$RD" ];then
 if [ "@CreatePaths@" = "0" ];then
 echo "CREATE_FAILURE:$T";continue
@@ -247,24 +269,33 @@ NEW="";P="";D="$RD"
 while [ ! -d "$D" ] && [ ! -h "$D" ] && [ "$D" != "$P" ];do NEW="$NEW $D";P="$D";D=`dirname "$D"`;done
 MDIR="$RD"
 @mkdirCommand@
-CP="$RD";trustPath
-if [ -n "$UW" ];then echo "UNSAFE:$T:$UW:$UP";continue;fi
-for D in $NEW;do if [ -d "$D" ] && [ ! -h "$D" ];then echo "CREATED:$T:$D";fi;done
+MADE="$NEW"
+fi
 )cfg";
 
-const char piece3[] = R"cfg(if [ ! -d "$RD" ];then
-echo "READONLY:$T";continue
-fi
-fi
-if [ "$ADP" != "$RD" ] && [ ! -d "$ADP" ];then
+const char piece3[] = R"cfg(if [ "$ADP" != "$RD" ] && [ -d "$RD" ] && [ ! -d "$ADP" ];then
 NEW="";P="";D="$ADP"
 while [ ! -d "$D" ] && [ ! -h "$D" ] && [ "$D" != "$P" ];do NEW="$NEW $D";P="$D";D=`dirname "$D"`;done
 (cd "$RD";MDIR="$ADP";@mkdirCommand@)
-CP="$ADP";trustPath
-if [ -n "$UW" ];then echo "UNSAFE:$T:$UW:$UP";continue;fi
-for D in $NEW;do if [ -d "$D" ] && [ ! -h "$D" ];then echo "CREATED:$T:$D";fi;done
+MADE="$MADE$NEW"
 fi
-if [ ! -d "$ADP" ];then
+# What the first look found missing proves nothing about what stands there now. Whether the
+# location is there is decided once, here: the deepest of the location and the directories made
+# for it that is there (CP) is walked again, whole, with every component present, and the
+# location counts as there only when it is CP itself. Only then are the made directories handed
+# to the clean-up; after a refusal they are left where they are, for removing them would go
+# through that path.
+CP="";for D in "$ADP" "$RD" $MADE;do if [ -z "$CP" ] && [ -d "$D" ];then CP="$D";fi;done
+if [ -n "$CP" ];then TS=1;trustPath;fi
+if [ -n "$UW" ];then
+echo "UNSAFE:$T:$UW:$UP"
+for D in $MADE;do if [ -d "$D" ] && [ ! -h "$D" ];then echo "LEFT:$T:$D";fi;done
+continue
+fi
+if [ -n "$CP" ];then
+for D in $MADE;do if [ -d "$D" ] && [ ! -h "$D" ];then echo "CREATED:$T:$D";fi;done
+fi
+if [ "$CP" != "$ADP" ];then
 echo "READONLY:$T"
 elif [ -r "$ADP/$IF" ];then
 # Installed. The marker file tells which host pushed it: only its first line is read, only

@@ -244,6 +244,10 @@ void HostGroupEntry::processScoutInfo(InstallHost& host, Str reply) {
             asked.refuseUnsafeLocation(line);
             continue;
         }
+        if (isLeftDirectoryLine(line)) {
+            asked.noteLeftDirectory(line);
+            continue;
+        }
 
         Str status, other, rest;
         splitAtColon(line, status, other);

@@ -153,8 +153,10 @@ public:
     /// Directories the scouts of this attempt made on the host, in the order reported; the
     /// clean-up removes those still empty.
     Array<Str> scoutCreated;
-    /// Locations the scouts of this attempt refused because another user could change them.
+    /// Locations the scouts of this attempt refused because another user could change them,
+    /// and the text of each refusal, at the same position.
     Array<Str> unsafeLocations;
+    Array<Str> unsafeRefusals;
     int bufferedReadFd = 0;
 
 private:

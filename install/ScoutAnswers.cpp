@@ -4,6 +4,8 @@
 
 #include "install/CommandStarterFailures.h"
 #include "install/DebugLog.h"
+#include "install/HostFailure.h"
+#include "install/InstallCatalogMessage.h"
 #include "install/InstallHost.h"
 #include "install/PathBelow.h"
 
@@ -16,13 +18,22 @@ const long kUnansweredScout = 152;
 
 const char kCreatedWord[] = "CREATED:";
 const char kUnsafeWord[] = "UNSAFE:";
+const char kLeftWord[] = "LEFT:";
 const char kOwnerReason[] = "OWNER=";
 
-// Catalog messages that refuse a location another user could change, by the scout's reason.
+// Catalog messages that refuse a location another user could change, by the walk's reason.
 const long kOwnedByAnotherUser = 154;
-const long kWritableByEveryone = 155;
-const long kForeignLink = 156;
 const long kNotExamined = 157;
+const struct {
+    const char* reason;
+    long number;
+} kRefusals[] = {
+    {"WRITABLE", 155}, {"LINK", 156},   {"UNREADABLE", 157}, {"VANISHED", 158},
+    {"KIND", 159},     {"TARGET", 160}, {"MISSING", 162},
+};
+
+// Catalog message for a directory made for a refused location and left in place.
+const long kLeftInPlace = 161;
 
 bool isHostNameChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
@@ -105,6 +116,31 @@ bool isUnsafeLocationLine(const Str& line) {
     return beginsWith(line, kUnsafeWord);
 }
 
+bool isLeftDirectoryLine(const Str& line) {
+    return beginsWith(line, kLeftWord);
+}
+
+Message unsafeLocationMessage(const Str& label, const Str& location, const Str& reason,
+                              const Str& component) {
+    Array<Str> arguments;
+    arguments.put(label);
+    arguments.put(location);
+    arguments.put(printable(component));
+    long number = kNotExamined;
+    for (const auto& refusal : kRefusals) {
+        if (reason == refusal.reason)
+            number = refusal.number;
+    }
+    if (reason.contains(kOwnerReason, 0)) {
+        Str owner(reason.after('='));
+        if (isDigits(owner)) {
+            number = kOwnedByAnotherUser;
+            arguments.put(owner);
+        }
+    }
+    return installMessage(number, Any(arguments));
+}
+
 ScoutQuestions::ScoutQuestions(InstallHost& host) : host_(host) {
     asked_.assign(static_cast<size_t>(InstallType::data.length()), 0);
     for (int i = 0; i < host.scoutSelected.length(); ++i) {
@@ -156,32 +192,37 @@ void ScoutQuestions::refuseUnsafeLocation(const Str& line) {
     int pos = line.index(':') + 1;
     int id = InstallType::id(field(line, pos));
     Str reason = field(line, pos);
-    Str blamed = printable(Str(line.from(pos)));
+    Str blamed(line.from(pos));
     if (!wasAsked(id) || host_.getState(InstallType(id)) != FS_UNKNOWN) {
         dbFile << "Ignoring the line: no refusal for a type asked about" << std::endl;
         return;
     }
     InstallType type(id);
     Str location = host_.archPath(type, '/');
-    Array<Str> arguments;
-    arguments.put(type.myLabel());
-    arguments.put(location);
-    arguments.put(blamed);
-    long number = kNotExamined;
-    if (reason == "WRITABLE") {
-        number = kWritableByEveryone;
-    } else if (reason == "LINK") {
-        number = kForeignLink;
-    } else if (reason.contains(kOwnerReason, 0)) {
-        Str owner(reason.after('='));
-        if (isDigits(owner)) {
-            number = kOwnedByAnotherUser;
-            arguments.put(owner);
-        }
-    }
+    Message refusal = unsafeLocationMessage(type.myLabel(), location, reason, blamed);
     dbFile << "Refusing " << location << " on " << host_.getName() << ": " << reason << " at "
-           << blamed << std::endl;
-    recordHostFailure(host_.getName(), number, arguments);
+           << printable(blamed) << std::endl;
+    hostFailures.addFailure(host_.getName(), refusal);
     host_.setState(type, FS_FAILED);
     host_.unsafeLocations.put(location);
+    host_.unsafeRefusals.put(refusal.bound_msg());
+}
+
+void ScoutQuestions::noteLeftDirectory(const Str& line) {
+    int pos = line.index(':') + 1;
+    int id = InstallType::id(field(line, pos));
+    Str dir(line.from(pos));
+    Str location = wasAsked(id) ? host_.archPath(InstallType(id), '/') : Str();
+    bool refused = false;
+    for (int i = 0; i < host_.unsafeLocations.length() && !location.empty(); ++i)
+        refused = refused || host_.unsafeLocations[i] == location;
+    if (!refused || !isAtOrBelow(location, dir)) {
+        dbFile << "Ignoring the line: no directory left for a location refused" << std::endl;
+        return;
+    }
+    dbFile << "The scout left " << printable(dir) << " on " << host_.getName() << std::endl;
+    Array<Str> arguments;
+    arguments.put(InstallType(id).myLabel());
+    arguments.put(printable(dir));
+    hostFailures.addWarning(host_.getName(), installMessage(kLeftInPlace, Any(arguments)));
 }

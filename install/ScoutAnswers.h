@@ -7,6 +7,7 @@
 // only once per type, and names only plausible hosts and directories.
 #pragma once
 
+#include "foundation/Message.h"
 #include "foundation/Str.h"
 #include "install/InstallType.h"
 
@@ -32,9 +33,21 @@ bool isReadableReplyLine(const Str& line);
 bool isCreatedDirectoryLine(const Str& line);
 
 /// Whether line reports a location that another user could change: "UNSAFE:" type ":" reason
-/// ":" path, the reason being "OWNER=" uid, "WRITABLE", "LINK" or "UNREADABLE" and the path
-/// the component to blame.
+/// ":" path, the reason being "OWNER=" uid, "WRITABLE", "LINK", "UNREADABLE", "VANISHED",
+/// "KIND" or "TARGET" (see the walk in ConfigData.cpp) and the path the component to blame.
 bool isUnsafeLocationLine(const Str& line);
+
+/// Whether line reports a directory made for a location that was then refused, and left in
+/// place: "LEFT:" type ":" directory.
+bool isLeftDirectoryLine(const Str& line);
+
+/// The refusal of location (of the portion label) for the walk's reason and the component it
+/// blames: InstallCatalog 154 ("OWNER=" uid), 155 WRITABLE, 156 LINK, 158 VANISHED, 159 KIND,
+/// 160 TARGET, 162 MISSING (absent in a directory every user may write), and 157 for
+/// UNREADABLE or any reason it does not know. Characters of component that do not print are
+/// shown as '?'.
+Message unsafeLocationMessage(const Str& label, const Str& location, const Str& reason,
+                              const Str& component);
 
 /// The questions of one host's scout (InstallHost::scoutSelected), for reading its reply.
 /// Refers to the host (not owned), which must outlive it.
@@ -54,10 +67,16 @@ public:
     void noteCreatedDirectory(const Str& line);
 
     /// Takes an "UNSAFE:" line for a type asked about and not answered yet: files the refusal
-    /// of the type's location (InstallCatalog 154 to 157, by reason; 157 for a reason it does
-    /// not know), sets the type's state to FS_FAILED and adds the location to the host's
-    /// unsafeLocations. Anything else is logged and ignored.
+    /// of the type's location (unsafeLocationMessage), sets the type's state to FS_FAILED and
+    /// adds the location to the host's unsafeLocations and the refusal's text to its
+    /// unsafeRefusals. Anything else is logged and ignored.
     void refuseUnsafeLocation(const Str& line);
+
+    /// Takes a "LEFT:" line for a type whose location this scout refused, naming that
+    /// location or one of its parents: files a warning (InstallCatalog 161) that the directory
+    /// is left in place. It is not handed to the clean-up, which would remove it through a path
+    /// that another user could change. Anything else is logged and ignored.
+    void noteLeftDirectory(const Str& line);
 
 private:
     bool wasAsked(int typeId) const;

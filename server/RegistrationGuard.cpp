@@ -10,15 +10,36 @@
 #include <sstream>
 #include <string>
 
+namespace {
+
+// The location of the table's type on the server, or "" for a type that has none (a variable,
+// the installation password, a relative path).
+Str locationOf(const InstallHost& server, const InstallTypeData& type) {
+    if (type.variable() || type.name().empty() || type.name() == "IP")
+        return Str();
+    Str location = argInfo.config.translate(&server, Str("@") + type.name() + "@", false);
+    if (location.empty() || location[0] != '/')
+        return Str();
+    return location;
+}
+
+} // namespace
+
+Str labelOfLocation(const InstallHost& server, const Str& location) {
+    const Array<InstallTypeData>& table = InstallType::data;
+    for (int i = 0; i < table.length(); i++) {
+        if (locationOf(server, table[i]) == location)
+            return InstallType(i).myLabel();
+    }
+    return Str();
+}
+
 Array<Str> locationsNamedBy(const InstallHost& server, const Str& script) {
     Array<Str> locations;
     const Array<InstallTypeData>& table = InstallType::data;
     for (int i = 0; i < table.length(); i++) {
-        const InstallTypeData& type = table[i];
-        if (type.variable() || type.name().empty() || type.name() == "IP")
-            continue;
-        Str location = argInfo.config.translate(&server, Str("@") + type.name() + "@", false);
-        if (location.empty() || location[0] != '/' || !script.contains(location))
+        Str location = locationOf(server, table[i]);
+        if (location.empty() || !script.contains(location))
             continue;
         bool known = false;
         for (int k = 0; k < locations.length() && !known; k++)
@@ -33,12 +54,13 @@ Str registrationGuardScript(const Array<Str>& locations) {
     Str script("set -f\n");
     script += trust_path_function;
     // Whether a location exists is asked before its walk: what exists then is walked whole,
-    // and a component another user makes later is that user's, which the walk refuses.
+    // so that a component missing on the way (one another user moved away meanwhile) refuses
+    // it, and a component another user makes later is that user's, which the walk refuses.
     script += "for CP in";
     for (int i = 0; i < locations.length(); i++)
         script += Str(" ") + shellQuote(locations[i]);
     script += "\ndo\n"
-              "E=0;if [ -d \"$CP\" ];then E=1;fi\n"
+              "E=0;TS=\"\";if [ -d \"$CP\" ];then E=1;TS=1;fi\n"
               "trustPath\n"
               "if [ -z \"$UW\" ] && [ $E = 0 ];then\n"
               "case \"$TM\" in ????????w*) UW=MISSING;; esac\n"
@@ -68,9 +90,14 @@ RegistrationGuardVerdict walkRegistrationLocations(const InstallHost& server,
         if (line == "SAFE" && answered < locations.length()) {
             answered++;
         } else if (line.compare(0, unsafe.size(), unsafe) == 0 && answered < locations.length()) {
+            std::string rest = line.substr(unsafe.size());
+            size_t colon = rest.find(':');
             verdict.answered = true;
-            verdict.refused = Str(line.substr(unsafe.size()).c_str()) + " (on the way to " +
-                              locations[answered] + ")";
+            verdict.refused = Str(rest.c_str()) + " (on the way to " + locations[answered] + ")";
+            verdict.location = locations[answered];
+            verdict.reason = Str(rest.substr(0, colon).c_str());
+            if (colon != std::string::npos)
+                verdict.component = Str(rest.substr(colon + 1).c_str());
             return verdict;
         } else if (line == "CHECKED") {
             checked = true;

@@ -14,16 +14,25 @@ class InstallHost;
 // server sees them, each once.
 Array<Str> locationsNamedBy(const InstallHost& server, const Str& script);
 
+// The label of the install type whose location on the server is location (as
+// locationsNamedBy gives it), or "" when none is.
+Str labelOfLocation(const InstallHost& server, const Str& location);
+
 // The shell that walks each location: one line a location, "SAFE" or "UNSAFE:" reason ":"
 // component (reason as the scout gives it, or MISSING: absent, in a directory that every user
-// may write), then "CHECKED".
+// may write), then "CHECKED". A location that is there is walked as the scout walks a location
+// it found or made: a component missing on the way refuses it (VANISHED).
 Str registrationGuardScript(const Array<Str>& locations);
 
 // What the walk on the server found: whether it answered for every location, and the first
-// location refused ("REASON:component (on the way to LOCATION)"), empty when none was.
+// location refused ("REASON:component (on the way to LOCATION)"), empty when none was, with
+// that location, the walk's reason and the component it blames.
 struct RegistrationGuardVerdict {
     bool answered = false;
     Str refused;
+    Str location;
+    Str reason;
+    Str component;
 };
 RegistrationGuardVerdict walkRegistrationLocations(const InstallHost& server,
                                                    const Array<Str>& locations);

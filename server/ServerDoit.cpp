@@ -7,6 +7,7 @@
 #include "install/HostGroup.h"
 #include "install/IndexValueCheck.h"
 #include "install/InstalledLocations.h"
+#include "install/ScoutAnswers.h"
 #include "install/Status.h"
 #include "server/Registration.h"
 #include "server/RegistrationGuard.h"
@@ -16,6 +17,11 @@
 #include <ostream>
 
 namespace {
+
+// The first line of the closing's note when a location that the registration uses is refused;
+// the refusal, which names that location and why, follows.
+const char kUnsafeLocationUsed[] = "Installation information not registered: a location on the "
+                                   "server host could be changed by another user.\n";
 
 // The server's host object, or null when it was never added (no server name, or its type
 // could not be identified, or its values were refused).
@@ -77,31 +83,38 @@ int registerInstallation() {
     }
 
     // The registration runs the tools of the server's locations with their environment:
-    // never from a location that another user could change.
-    if (!server->unsafeLocations.empty()) {
-        dbFile << "Not registering the installation: " << server->unsafeLocations[0] << " on "
-               << argInfo.host << " was refused." << std::endl;
-        status("Installation information not registered: a location on the server host "
-               "could be changed by another user.\n");
+    // never from a location that another user could change. A refused location that it does
+    // not use (the manual pages, say) keeps nothing from being registered.
+    Array<Str> used = locationsNamedBy(*server, script);
+    for (int i = 0; i < server->unsafeLocations.length(); ++i) {
+        const Str& location = server->unsafeLocations[i];
+        bool isUsed = false;
+        for (int k = 0; k < used.length() && !isUsed; ++k)
+            isUsed = used[k] == location;
+        if (!isUsed)
+            continue;
+        dbFile << "Not registering the installation: " << location << " on " << argInfo.host
+               << " was refused." << std::endl;
+        status((Str(kUnsafeLocationUsed) + server->unsafeRefusals[i]).chars());
         return 0;
     }
 
     // Nor from a location that the scout did not walk (a type it left out, or one not
     // installed in this run): the locations the script names are walked now.
-    RegistrationGuardVerdict walk =
-        walkRegistrationLocations(*server, locationsNamedBy(*server, script));
-    if (!walk.answered || !walk.refused.empty()) {
-        if (walk.answered)
-            dbFile << "Not registering the installation: " << walk.refused << " on " << argInfo.host
-                   << " was refused." << std::endl;
-        else
-            dbFile << "Not registering the installation: the walk of its locations on "
-                   << argInfo.host << " gave no whole answer." << std::endl;
-        status(walk.answered
-                   ? "Installation information not registered: a location on the server host "
-                     "could be changed by another user.\n"
-                   : "Installation information not registered: its locations on the server host "
-                     "could not be checked.\n");
+    RegistrationGuardVerdict walk = walkRegistrationLocations(*server, used);
+    if (!walk.answered) {
+        dbFile << "Not registering the installation: the walk of its locations on " << argInfo.host
+               << " gave no whole answer." << std::endl;
+        status("Installation information not registered: its locations on the server host "
+               "could not be checked.\n");
+        return 0;
+    }
+    if (!walk.refused.empty()) {
+        dbFile << "Not registering the installation: " << walk.refused << " on " << argInfo.host
+               << " was refused." << std::endl;
+        Message refusal = unsafeLocationMessage(labelOfLocation(*server, walk.location),
+                                                walk.location, walk.reason, walk.component);
+        status((Str(kUnsafeLocationUsed) + refusal.bound_msg()).chars());
         return 0;
     }
 

@@ -55,14 +55,16 @@ bool exists(const std::string& path) {
 // One run of the program in its namespace, and the test's own connection to the display.
 class InstallerRun {
 public:
-    // setup: shell lines run in the namespace before the program starts.
-    explicit InstallerRun(const std::vector<std::string>& args, const std::string& setup = "") {
+    // setup: shell lines run in the namespace before the program starts; runAs: words put in
+    // front of the program (another user's setpriv, say).
+    explicit InstallerRun(const std::vector<std::string>& args, const std::string& setup = "",
+                          const std::string& runAs = "") {
         // The results go in the build tree, which stays visible inside the namespace.
         std::string pattern = std::string(SVRINST_BINARY_DIR) + "/whole-install-test-XXXXXX";
         std::vector<char> dir(pattern.begin(), pattern.end());
         dir.push_back('\0');
         results_ = mkdtemp(dir.data()) ? dir.data() : "";
-        std::string command = shellWord(kProgram);
+        std::string command = runAs + shellWord(kProgram);
         for (const std::string& a : args)
             command += " " + shellWord(a);
         // A fresh, empty /tmp; the checkout and the build tree stay where they are.
@@ -505,6 +507,83 @@ TEST(DialogInstallTest, TheExitStatusTellsHowTheLastRunEnded) {
         c.end(run);
         ASSERT_TRUE(waitFor([&] { return run.ended(); }, 30)) << "still running";
         EXPECT_EQ(run.status(), c.status) << run.err();
+    }
+}
+
+// The README's trial as another user than root, with IgnoreRoot=1, as nobody: into a directory
+// that the run makes for nobody below /tmp, everything is installed and registered; below a
+// directory of another user (daemon) that every user may write, every location given there is
+// refused and nothing is made there.
+TEST(DialogInstallTest, ARunAsAnotherUserInstallsIntoItsOwnDirectoriesOnly) {
+    REQUIRE_ROOT_AND_X();
+    const std::string nobody =
+        "setpriv --reuid=nobody --regid=nogroup --clear-groups env IgnoreRoot=1 ";
+    const char* dirs[] = {"bin", "lib", "db", "man", "app-defaults", "msg_cat"};
+    const char* types[] = {"BIN", "LIB", "ZEVDB", "MAN", "APPD", "CAT"};
+    auto trial = [&](const std::string& root) {
+        std::vector<std::string> args = kSampleRun;
+        args.insert(args.begin() + 2, {"-Z", kSample + "/KRX.cfg"});
+        for (int i = 0; i < 6; ++i)
+            args.push_back(std::string(types[i]) + "=" + root + "/" + dirs[i]);
+        return args;
+    };
+
+    {
+        SCOPED_TRACE("into its own directory");
+        InstallerRun run(trial("/tmp/nbk"), "", nobody);
+        Display* d = run.display;
+        ASSERT_NE(run.awaitOptions(), 0u) << run.err();
+        pressMain(run, INSTALL);
+        ASSERT_TRUE(waitFor([&] { return messageWindow(d) != 0; })) << run.err();
+        std::string plan = slurp(run.inside("/tmp/kestal.sinstall.status"));
+        EXPECT_EQ(plan.find("refused"), std::string::npos) << plan;
+        answer(run, "Return");
+        ASSERT_TRUE(waitForRunEnd(run, 1)) << run.err();
+        std::string lines = transcript(run);
+        ASSERT_GE(lines.size(), 11u) << lines;
+        EXPECT_EQ(lines.substr(lines.size() - 11), "\nCompleted.") << lines;
+        EXPECT_NE(lines.find("Registering installation information...finished.\n"),
+                  std::string::npos)
+            << lines;
+        struct stat st;
+        ASSERT_EQ(stat(run.inside("/tmp/nbk/bin/bin/kestal-info").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+        // The server database is a choice of the dialog's own: its first, /tmp/kestal/db.
+        for (int i = 0; i < 6; ++i) {
+            std::string location = i == 2 ? "/tmp/kestal/db" : "/tmp/nbk/" + std::string(dirs[i]);
+            EXPECT_TRUE(exists(run.inside(location + "/.installed/KRX_" + types[i]))) << types[i];
+        }
+        EXPECT_TRUE(exists(run.inside("/tmp/kestal/db/registry")));
+        keys(run.displayName, "KP_Enter");
+        ASSERT_TRUE(waitFor([&] { return messageWindow(d) == 0; }));
+        click(d, run.displayName, panelButton(d, mainWindow(d), CANCEL));
+        ASSERT_TRUE(waitFor([&] { return run.ended(); }));
+        EXPECT_EQ(run.status(), 0) << run.err();
+    }
+    {
+        SCOPED_TRACE("into another user's directory");
+        InstallerRun run(trial("/tmp/dd/kestal"),
+                         "mkdir -m 1777 /tmp/dd && chown daemon /tmp/dd || exit 99\n", nobody);
+        Display* d = run.display;
+        ASSERT_NE(run.awaitOptions(), 0u) << run.err();
+        pressMain(run, INSTALL);
+        ASSERT_TRUE(waitFor([&] { return messageWindow(d) != 0; })) << run.err();
+        std::string plan = slurp(run.inside("/tmp/kestal.sinstall.status"));
+        // The server database is a choice of the dialog's own, which stays /tmp/kestal/db.
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(plan.find("  The location `/tmp/dd/kestal/" + std::string(dirs[i]) +
+                                "' of the ") == std::string::npos,
+                      i == 2)
+                << dirs[i] << "\n"
+                << plan;
+        EXPECT_NE(plan.find("`/tmp/dd' on its path belongs to the user with id 1, not to root."),
+                  std::string::npos)
+            << plan;
+        answer(run, "Escape");
+        ASSERT_TRUE(waitFor([&] { return messageWindow(d) == 0; }));
+        EXPECT_FALSE(exists(run.inside("/tmp/dd/kestal")));
+        click(d, run.displayName, panelButton(d, mainWindow(d), CANCEL));
+        ASSERT_TRUE(waitFor([&] { return run.ended(); }));
     }
 }
 

@@ -148,10 +148,17 @@ inline std::string unsafeListing(const std::string& base) {
            "' && ls -A other tmp/ka/bin tmp/kb/db tmp/kd tmp/race tmp/race/bin && cat rootonly && "
            "{ test -e canary || echo no canary; }";
 }
+// The "LEFT:" lines of the scout's reply: the directories made for the "race" location, which
+// it refused once they were there (nobody's "race" among them, which was missing when the scout
+// looked first).
+inline std::vector<std::string> expectedLeft(const std::string& base) {
+    return {"LEFT:RACE:" + base + "/tmp/race/bin", "LEFT:RACE:" + base + "/tmp/race"};
+}
+
 inline const char* unsafeLeftAlone() {
     // The directory that root's mkdir made in nobody's "race" stays, empty: the scout refuses
-    // the location before it writes anything there, but does not remove what its mkdir made
-    // through another user's directory.
+    // the location before it writes anything there, and reports what was made for it as left
+    // in place rather than remove it through another user's directory.
     return "other:\n\ntmp/ka/bin:\nbin\n\ntmp/kb/db:\nregistry\n\ntmp/kd:\n\ntmp/race:\nbin\n\n"
            "tmp/race/bin:\nsecret\nno canary\n";
 }

@@ -125,6 +125,15 @@ TEST_F(ScoutAnswersTest, RefusedLocationsFailTheirTypesWithTheReason) {
         {"KU", "UNREADABLE:/t/loop",
          "`/t/loop' on its path cannot be examined (its listing cannot be read, or symbolic "
          "links lead on too long)."},
+        {"KV", "VANISHED:/t/kestal",
+         "`/t/kestal' on its path was missing when the path was walked, although the location "
+         "was there (another user may be moving a directory on its path)."},
+        {"KK", "KIND:/t/fifo",
+         "`/t/fifo' on its path is neither a directory, a symbolic link nor a regular file, and "
+         "cannot be followed."},
+        {"KT", "TARGET:/proc/self",
+         "`/proc/self' on its path is a symbolic link whose target was missing when it was read, "
+         "and cannot be followed."},
         {"KX", "OWNER=root:/t/a:b\001c",
          "`/t/a:b?c' on its path cannot be examined (its listing cannot be read, or symbolic "
          "links lead on too long)."},
@@ -169,6 +178,39 @@ TEST_F(ScoutAnswersTest, RefusedLocationsFailTheirTypesWithTheReason) {
     EXPECT_EQ(std::string::npos, failures.find("again")) << failures;
     EXPECT_EQ(std::string::npos, failures.find("SRVONLY")) << failures;
     EXPECT_EQ(std::string::npos, failures.find("LATE")) << failures;
+}
+
+// Directories made for a location that the scout then refused are named in a warning each and
+// left where they are, never handed to the clean-up, which would remove them through a path
+// another user could change. A "LEFT:" line counts only for a location refused, and only for
+// that location or a directory on its way.
+TEST_F(ScoutAnswersTest, DirectoriesMadeForARefusedLocationAreNamedAndLeftInPlace) {
+    makeType("RACE", "both", (tree / "race/bin").c_str());
+    makeType("FINE", "both", (tree / "fine").c_str());
+    argInfo.platformIndex = OperationInfo("KX:fp:FINE:generic::1:1\n", Str("KX"));
+    forge("LEFT:RACE:" + tree / "race/bin" + "\n" + // before its refusal
+          "UNSAFE:RACE:OWNER=65534:" + tree / "race" + "\n" + "LEFT:RACE:" + tree / "race/bin" +
+          "\n" + "LEFT:RACE:" + tree / "race" + "\n" + "LEFT:RACE:/etc\n" + // not on its way
+          "LEFT:FINE:" + tree / "fine" + "\n" + "GETFROM:" + self + ":FINE\n" +
+          record(tree / "fine") + "LEFT:FINE:" + tree / "fine" + "\n"); // never refused
+    InstallHost* host = plan();
+
+    std::string failures = failuresText();
+    for (const std::string& dir : {tree / "race/bin", tree / "race"}) {
+        SCOPED_TRACE(dir);
+        const std::string warning = "  The directory `" + dir +
+                                    "' made for the RACE label portion is left in place: its "
+                                    "location was refused, and nothing is removed through a path "
+                                    "that another user could change.";
+        size_t at = failures.find(warning);
+        EXPECT_NE(std::string::npos, at) << failures;
+        EXPECT_EQ(std::string::npos, failures.find(warning, at + 1)) << failures;
+    }
+    EXPECT_EQ(std::string::npos, failures.find("`/etc'")) << failures;
+    EXPECT_EQ(std::string::npos, failures.find("FINE")) << failures;
+    EXPECT_EQ(0, host->scoutCreated.length());
+    EXPECT_EQ(FS_FAILED, host->getState(InstallType(Str("RACE"))));
+    EXPECT_EQ((std::vector<std::string>{"push FINE " + tree / "fine", "rm FINE"}), queue());
 }
 
 // Each reply line is logged and processed once: the debug log grows linearly with a reply of

@@ -1,6 +1,7 @@
 // scouting_remote_test.cpp: scouting real remote hosts over rsh and rexec (scripts/testhosts).
 // The test hosts share this machine's file system, so hosts that scout the same locations
 // see each other's claims.
+#include "RenameRace.h"
 #include "ScoutTestSupport.h"
 #include "TestHosts.h"
 #include "UntrustedLocations.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -94,18 +96,99 @@ TEST_F(RemoteScoutTest, LocationsAnotherUserCouldChangeAreRefusedOnATestHost) {
     argInfo.platformIndex = OperationInfo("", Str("KX"));
 
     InstallHost host(nameA().c_str(), "linux-x86_64", nullptr, ACCESS_TRUSTED_HOST);
-    std::vector<std::string> got;
+    std::vector<std::string> got, left;
     for (const std::string& line : linesOf(str(host.scoutForInstall()))) {
-        if (line.rfind("CREATED:", 0) != 0)
+        if (line.rfind("LEFT:", 0) == 0)
+            left.push_back(line);
+        else if (line.rfind("CREATED:", 0) != 0)
             got.push_back(line);
     }
     std::vector<std::string> want = untrusted::expectedReply(base, nameA());
     untrusted::expectReply(want, got, logText());
+    EXPECT_EQ(untrusted::expectedLeft(base), left);
     testhosts::HostRun listing = testhosts::onHost(nameA(), untrusted::unsafeListing(base));
     EXPECT_TRUE(listing.ok);
     EXPECT_EQ(untrusted::unsafeLeftAlone(), listing.out);
     EXPECT_EQ("GETFROM:" + nameA() + "\n",
               testhosts::readOnHost(nameA(), base + "/tmp/kr/KX_KR").out);
+}
+
+// The rename race on a test host: nobody's loop runs there, in the host's private directory,
+// while the scout comes over rsh, a hundred times with fresh directories. Root's claim never
+// lands in nobody's directory: the scout refuses the location, claims it in a kestal directory
+// that root made, or finds it gone (read-only).
+TEST_F(RemoteScoutTest, ARenamingUserOnATestHostNeverGetsTheClaim) {
+    TESTHOSTS_REQUIRE();
+    RACE_REQUIRE();
+    ASSERT_FALSE(testhosts::settings().privateDir.empty());
+    const std::string base = testhosts::settings().privateDir + "/race";
+    const std::string tmp = base + "/tmp";
+    struct RemovedAtEnd {
+        std::string host, dir;
+        ~RemovedAtEnd() {
+            testhosts::onHost(host, "kill -9 `cat '" + dir + "/racer.pid'`; rm -rf '" + dir + "'");
+        }
+    } removed{nameA(), base};
+    ASSERT_TRUE(
+        testhosts::onHost(nameA(), "mkdir -m 755 '" + base + "' && mkdir -m 1777 '" + tmp + "'")
+            .ok);
+    argInfo.config.define("generic", "CreatePaths", "1");
+    argInfo.platformIndex = OperationInfo("", Str("KX"));
+    makeType("BIN", "both", (tmp + "/kestal/bin").c_str());
+    // Starts nobody's loop on the host and returns once it swaps.
+    const std::string start =
+        "cd '" + tmp + "' && rm -rf kestal k2 ../racer.out && { " + untrusted::asNobody() +
+        race::racerProgram() + " " + tmp + "/k2 " + tmp + "/kestal " + tmp +
+        "/k2/bin >../racer.out 2>&1 </dev/null & echo $! >../racer.pid; } && n=0 && "
+        "while ! grep -q r ../racer.out && [ $n -lt 2000 ]; do n=$((n+1)); sleep 0.01; done; "
+        "grep -q r ../racer.out";
+    // Stops it, then lists what of root's lies in nobody's directory, and whether a kestal of
+    // root's holds the claim.
+    const std::string stop =
+        "cd '" + tmp +
+        "' && P=`cat ../racer.pid` && kill -9 $P && n=0 && "
+        "while kill -0 $P 2>/dev/null && [ $n -lt 2000 ]; do n=$((n+1)); sleep 0.01; done; "
+        "for d in k2 kestal; do if [ -d $d ] && [ ! -h $d ] && [ `stat -c %u $d` = 65534 ]; "
+        "then find $d -mindepth 1 -uid 0; fi; done; "
+        "if [ -d kestal ] && [ ! -h kestal ] && [ `stat -c %u kestal` = 0 ] && "
+        "[ -f kestal/bin/KX_BIN ]; then echo ROOTS-CLAIM; fi";
+    const int kAttempts = 100;
+    int claims = 0, refusals = 0;
+    std::vector<std::string> wins;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        ASSERT_TRUE(testhosts::onHost(nameA(), start).ok) << "attempt " << attempt;
+        InstallHost host(nameA().c_str(), "linux-x86_64", nullptr, ACCESS_TRUSTED_HOST);
+        std::string reply = str(host.scoutForInstall());
+        testhosts::HostRun after = testhosts::onHost(nameA(), stop);
+        ASSERT_TRUE(after.ok) << "attempt " << attempt;
+        std::vector<std::string> answers;
+        for (const std::string& line : linesOf(reply)) {
+            if (line.rfind("CREATED:", 0) != 0 && line.rfind("LEFT:", 0) != 0)
+                answers.push_back(line);
+        }
+        // What lies in nobody's directory, and the mark of a claim in root's kestal.
+        const std::string mark = "ROOTS-CLAIM\n";
+        std::string found = after.out;
+        bool rootsClaim = found.size() >= mark.size() &&
+                          found.compare(found.size() - mark.size(), mark.size(), mark) == 0;
+        if (rootsClaim)
+            found.resize(found.size() - mark.size());
+        if (!answers.empty() && answers[0] == "GETFROM:" + nameA() + ":BIN") {
+            ++claims;
+            EXPECT_TRUE(rootsClaim) << "attempt " << attempt << ": not in a kestal of root's";
+        } else if (!answers.empty() && answers[0].rfind("UNSAFE:BIN:", 0) == 0) {
+            ++refusals;
+        } else if (answers != std::vector<std::string>{"READONLY:BIN"}) {
+            ADD_FAILURE() << "attempt " << attempt << ": " << reply;
+        }
+        if (!found.empty())
+            wins.push_back("attempt " + std::to_string(attempt) + ": " + found + reply);
+    }
+    EXPECT_EQ(std::vector<std::string>{}, wins) << "root wrote into nobody's directory";
+    EXPECT_GT(refusals, 0) << "the rename loop never got in the way";
+    std::printf("%d scouts over rsh against the rename loop: %d claimed in root's own kestal, %d "
+                "refused, %zu won by nobody\n",
+                kAttempts, claims, refusals, wins.size());
 }
 
 TEST_F(RemoteScoutTest, FindFsOnATestHost) {

@@ -1,6 +1,7 @@
 // scouting_test.cpp: the scout script of a host, and scouting the local host with the real
 // /bin/sh: every answer, a scout shell that stops early, the check that every asked type was
 // answered, and findFS.
+#include "RenameRace.h"
 #include "ScoutTestSupport.h"
 #include "UntrustedLocations.h"
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -265,11 +267,16 @@ TEST_F(ScoutTest, LocationsAnotherUserCouldChangeAreRefusedBeforeAnythingIsWritt
     std::string self = str(localName());
 
     InstallHost host(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT);
-    std::vector<std::string> got, created;
-    for (const std::string& line : linesOf(str(host.scoutForInstall())))
-        (line.rfind("CREATED:", 0) == 0 ? created : got).push_back(line);
+    std::vector<std::string> got, created, left;
+    for (const std::string& line : linesOf(str(host.scoutForInstall()))) {
+        if (line.rfind("LEFT:", 0) == 0)
+            left.push_back(line);
+        else
+            (line.rfind("CREATED:", 0) == 0 ? created : got).push_back(line);
+    }
     std::vector<std::string> want = untrusted::expectedReply(base, self);
     untrusted::expectReply(want, got, logText());
+    EXPECT_EQ(untrusted::expectedLeft(base), left);
     EXPECT_EQ(
         (std::vector<std::string>{
             "CREATED:OPT:" + base + "/opt/kestal", "CREATED:OPT:" + base + "/opt/kestal/linux",
@@ -286,6 +293,122 @@ TEST_F(ScoutTest, LocationsAnotherUserCouldChangeAreRefusedBeforeAnythingIsWritt
         SCOPED_TRACE(c.type);
         EXPECT_EQ("GETFROM:" + self + "\n", readFile(base + "/" + c.blamed + "/KX_" + c.type));
     }
+}
+
+// What the walk cannot follow refuses the location before anything is written there: a link
+// whose target is gone when it is read (/proc/self names the process that reads it, so the walk
+// never sees what the kernel shows the scout's own shell), also when another link leads to it,
+// and another user's FIFO.
+TEST_F(ScoutTest, ComponentsTheWalkCannotFollowAreRefused) {
+    UNTRUSTED_REQUIRE();
+    const std::string& base = tree.path();
+    ASSERT_EQ(0, runShell("set -e\nchmod 755 '" + base + "'\nmkdir -m 1777 '" + base +
+                          "/tmp'\ncd '" + base + "/tmp'\n" + untrusted::asNobody() +
+                          "sh -c 'mkdir -p nb/x && mkfifo fifo'\n")
+                     .status);
+    argInfo.config.define("generic", "CreatePaths", "1");
+    argInfo.platformIndex = OperationInfo("", Str("KX"));
+    struct Case {
+        const char* type;
+        std::string location;
+        std::string reply;
+    } cases[] = {
+        {"PROC", "/proc/self/root" + base + "/tmp/nb/x", "UNSAFE:PROC:TARGET:/proc/self"},
+        {"DEVFD", "/dev/fd/../root" + base + "/tmp/nb/x", "UNSAFE:DEVFD:TARGET:/proc/self"},
+        {"FIFO", base + "/tmp/fifo/x", "UNSAFE:FIFO:KIND:" + base + "/tmp/fifo"},
+    };
+    std::vector<std::string> want;
+    for (const Case& c : cases) {
+        makeType(c.type, "both", c.location.c_str());
+        want.push_back(c.reply);
+    }
+    InstallHost host(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT);
+    EXPECT_EQ(want, linesOf(str(host.scoutForInstall()))) << logText();
+    EXPECT_EQ("", runShell("ls -A '" + base + "/tmp/nb/x'").out) << "written into nobody's";
+}
+
+// A run as another user than root (IgnoreRoot) trusts that user as it trusts root, and nobody
+// else: nobody's scout claims a location that it makes below the sticky "tmp", its own
+// directory there and a location through its own link, but refuses one below a directory of
+// another user (daemon) that every user may write.
+TEST_F(ScoutTest, ARunAsAnotherUserTrustsThatUserAndRoot) {
+    UNTRUSTED_REQUIRE();
+    const std::string& t = tree.path();
+    ASSERT_EQ(0, runShell("set -e\nchmod 755 '" + t + "'\nmkdir -m 1777 '" + t + "/tmp' '" + t +
+                          "/tmp/dd'\nchown daemon '" + t + "/tmp/dd'\ncd '" + t + "/tmp'\n" +
+                          untrusted::asNobody() + "sh -c 'mkdir own && ln -s own nblink'\n")
+                     .status);
+    argInfo.config.define("generic", "CreatePaths", "1");
+    argInfo.config.define("generic", "Shell",
+                          (std::string(untrusted::asNobody()) + "/bin/sh").c_str());
+    argInfo.platformIndex = OperationInfo("", Str("KX"));
+    makeType("NEW", "both", (t + "/tmp/nbk/bin").c_str());
+    makeType("OWN", "both", (t + "/tmp/own").c_str());
+    makeType("LNK", "both", (t + "/tmp/nblink/sub").c_str());
+    makeType("DAE", "both", (t + "/tmp/dd/k").c_str());
+    makeType("ROOT", "both", (t + "/tmp").c_str());
+    claimed = {t + "/tmp/nbk/bin", t + "/tmp/own", t + "/tmp/own/sub", t + "/tmp"};
+    std::string self = str(localName());
+    InstallHost host(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT);
+    checkReply(host, str(host.scoutForInstall()),
+               {"CREATED:NEW:" + t + "/tmp/nbk/bin", "CREATED:NEW:" + t + "/tmp/nbk",
+                "GETFROM:" + self + ":NEW", "DF", "GETFROM:" + self + ":OWN", "DF",
+                "CREATED:LNK:" + t + "/tmp/nblink/sub", "GETFROM:" + self + ":LNK", "DF",
+                "UNSAFE:DAE:OWNER=1:" + t + "/tmp/dd", "GETFROM:" + self + ":ROOT", "DF"},
+               self);
+    EXPECT_EQ("", runShell("ls -A '" + t + "/tmp/dd'").out) << "nothing made in daemon's";
+    struct stat st;
+    ASSERT_EQ(0, stat((t + "/tmp/nbk/bin/KX_NEW").c_str(), &st));
+    EXPECT_EQ(race::kNobody, st.st_uid) << "the scout ran as nobody";
+}
+
+// Another local user (nobody) swaps a directory of its own in and out of /tmp/kestal as fast
+// as it can while root scouts /tmp/kestal/bin, hundreds of times with fresh directories: root's
+// claim never lands in nobody's directory. Each attempt refuses the location, claims it in a
+// /tmp/kestal that root made, which nobody can no longer move, or finds it gone (read-only).
+TEST_F(ScoutTest, ARenamingUserNeverGetsTheClaim) {
+    RACE_REQUIRE();
+    race::PrivateTmp tmp;
+    ASSERT_EQ("", tmp.why());
+    argInfo.config.define("generic", "CreatePaths", "1");
+    argInfo.platformIndex = OperationInfo("", Str("KX"));
+    makeType("BIN", "both", "/tmp/kestal/bin");
+    const std::string self = str(localName());
+    const int kAttempts = 200;
+    int claims = 0, refusals = 0;
+    std::vector<std::string> wins;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        race::fresh({"/tmp/kestal", "/tmp/k2"});
+        race::Racer racer({"/tmp/k2", "/tmp/kestal", "/tmp/k2/bin"});
+        ASSERT_EQ("", racer.why());
+        InstallHost host(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT);
+        std::string reply = str(host.scoutForInstall());
+        racer.stop();
+        std::vector<std::string> answers;
+        for (const std::string& line : linesOf(reply)) {
+            if (line.rfind("CREATED:", 0) != 0 && line.rfind("LEFT:", 0) != 0)
+                answers.push_back(line);
+        }
+        struct stat st;
+        if (!answers.empty() && answers[0] == "GETFROM:" + self + ":BIN") {
+            ++claims;
+            EXPECT_TRUE(lstat("/tmp/kestal", &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == 0)
+                << "attempt " << attempt << ": claimed through a /tmp/kestal that is not root's";
+            EXPECT_EQ("GETFROM:" + self + "\n", readFile("/tmp/kestal/bin/KX_BIN"));
+        } else if (!answers.empty() && answers[0].rfind("UNSAFE:BIN:", 0) == 0) {
+            ++refusals;
+        } else if (answers != std::vector<std::string>{"READONLY:BIN"}) {
+            ADD_FAILURE() << "attempt " << attempt << ": " << reply;
+        }
+        for (const std::string& path :
+             race::ownedByRootBelow(race::nobodysDirectory("/tmp/k2", "/tmp/kestal")))
+            wins.push_back("attempt " + std::to_string(attempt) + ": " + path + " (" + reply + ")");
+    }
+    EXPECT_EQ(std::vector<std::string>{}, wins) << "root wrote into nobody's directory";
+    EXPECT_GT(refusals, 0) << "the rename loop never got in the way";
+    std::printf("%d attempts against the rename loop: %d claimed in root's own /tmp/kestal, %d "
+                "refused, %d found it gone, %zu won by nobody\n",
+                kAttempts, claims, refusals, kAttempts - claims - refusals, wins.size());
 }
 
 // This machine's own directories on the way to the sample media's default locations (below

@@ -24,10 +24,12 @@
 
 #include "../WorkingDirectory.h"
 #include "../install/ConfigTestSupport.h"
+#include "../install/RenameRace.h"
 #include "../install/TestHosts.h"
 #include "../install/UntrustedLocations.h"
 #include "RegistryReader.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -649,6 +651,169 @@ TEST_F(WholeInstallTest, RegistrationRunsNothingFromALocationTheScoutDidNotWalk)
             << log_.text();
         EXPECT_FALSE(isFile(canary)) << "nobody's program ran as root";
         EXPECT_FALSE(isFile(root + "/db/registry"));
+    }
+}
+
+// A refused location keeps the registration from running only when the registration uses it
+// (the Binaries, the Libraries and the Server database): with the app-defaults below a directory
+// of nobody's, that portion alone is left out and the rest is installed and registered; with
+// the server database there, nothing is registered, and the transcript names that location
+// and why.
+TEST_F(WholeInstallTest, OnlyARefusedLocationThatTheRegistrationUsesKeepsItFromRunning) {
+    UNTRUSTED_REQUIRE();
+    const std::string base = tree_.path();
+    const std::string theirs = tree_ / "tmp/theirs";
+    ASSERT_EQ(0, runShell("set -e\nchmod 755 '" + base + "'\nmkdir -m 1777 '" + base + "/tmp'\n" +
+                          untrusted::asNobody() + "mkdir '" + theirs + "'\n")
+                     .status);
+    struct Case {
+        const char* type;
+        const char* label;
+        bool registered;
+    } cases[] = {
+        {"APPD", "X11 app-defaults", true},
+        {"ZEVDB", "Server database", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::string root = tree_ / (std::string("refused-") + c.type);
+        const std::string refused = theirs + "/" + c.type;
+        std::vector<std::string> vector = pairs(str(localName()), root);
+        for (std::string& pair : vector) {
+            if (pair.rfind(std::string(c.type) + "=", 0) == 0)
+                pair = std::string(c.type) + "=" + refused;
+        }
+        Attempt a = attempt(vector);
+        const std::string refusal = "  The location `" + refused + "' of the " + c.label +
+                                    " portion is refused: `" + theirs +
+                                    "' on its path belongs to the user with id 65534, not to root.";
+        EXPECT_NE(std::string::npos, a.plan.find(refusal)) << a.plan;
+        EXPECT_EQ("\nCompleted with errors.", a.closing) << a.transcript;
+        for (const Portion& p : kPortions) {
+            SCOPED_TRACE(p.type);
+            bool installed = std::string(p.type) != c.type;
+            EXPECT_EQ(installed, isFile(root + "/" + p.dir + "/.installed/KRX_" + p.type));
+        }
+        EXPECT_NE(0, runShell("test -e '" + refused + "'").status) << "made in nobody's";
+        if (c.registered) {
+            EXPECT_NE(std::string::npos,
+                      a.transcript.find("Registering installation information...finished.\n"))
+                << a.transcript;
+            expectRegistered(root, a, str(localName()), kSample, 5);
+        } else {
+            EXPECT_NE(std::string::npos,
+                      a.transcript.find("Installation information not registered: a location on "
+                                        "the server host could be changed by another user.\n" +
+                                        refusal + "\n"))
+                << a.transcript;
+            EXPECT_EQ(std::string::npos, a.transcript.find("Registering installation"))
+                << a.transcript;
+        }
+    }
+}
+
+// The README's trial (the Binaries in /tmp/kestal/bin, the rest below /usr/local/kestal) run by
+// root while nobody swaps a directory of its own in and out of /tmp/kestal and, once it sees
+// anything of root's in it, points /tmp/kestal at a directory of root's: whole installations,
+// each with fresh directories, in a /tmp and /usr/local of the test's own. Nothing of root's
+// lands in nobody's directory or goes through the link; each attempt either installs all six
+// portions, the Binaries into a /tmp/kestal that root made, or leaves the Binaries out (refused,
+// or found gone).
+TEST_F(WholeInstallTest, ARenamingUserNeverRedirectsAWholeInstallation) {
+    RACE_REQUIRE();
+    race::PrivateTmp tmp;
+    ASSERT_EQ("", tmp.why());
+    const std::string victim = "/usr/local/victim";
+    const std::string victimListing = "/usr/local/victim\n/usr/local/victim/bin\n"
+                                      "/usr/local/victim/bin/bin\n"
+                                      "/usr/local/victim/bin/bin/kestal-info\n";
+    ASSERT_EQ(0, runShell("set -e\nmkdir -p " + victim + "/bin/bin\necho \"root's own\" > " +
+                          victim + "/bin/bin/kestal-info\n")
+                     .status);
+    std::vector<std::string> vector = pairs(str(localName()), "/usr/local/kestal");
+    for (std::string& pair : vector) {
+        if (pair.rfind("BIN=", 0) == 0)
+            pair = "BIN=/tmp/kestal/bin";
+    }
+    const int kAttempts = 8;
+    int complete = 0, refused = 0;
+    for (int round = 0; round < kAttempts; ++round) {
+        SCOPED_TRACE("attempt " + std::to_string(round));
+        race::fresh({"/tmp/kestal", "/tmp/k2", "/usr/local/kestal"});
+        race::Racer racer({"/tmp/k2", "/tmp/kestal", "/tmp/k2/bin", victim});
+        ASSERT_EQ("", racer.why());
+        Attempt a = attempt(vector);
+        racer.stop();
+        EXPECT_EQ(victimListing, runShell("find " + victim + " | sort").out);
+        EXPECT_EQ("root's own\n", slurp(victim + "/bin/bin/kestal-info"));
+        EXPECT_EQ(std::vector<std::string>{},
+                  race::ownedByRootBelow(race::nobodysDirectory("/tmp/k2", "/tmp/kestal")));
+        if (a.closing == "\nCompleted.") {
+            ++complete;
+            struct stat st;
+            EXPECT_TRUE(lstat("/tmp/kestal", &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == 0);
+            EXPECT_TRUE(isFile("/tmp/kestal/bin/bin/kestal-info"));
+            EXPECT_TRUE(isFile("/usr/local/kestal/db/registry"));
+        } else {
+            // Refused, or gone when the scout decided whether it is there.
+            ++refused;
+            EXPECT_TRUE(a.plan.find("  The location `/tmp/kestal/bin' of the Binaries portion is "
+                                    "refused: ") != std::string::npos ||
+                        a.plan.find("  The path `/tmp/kestal/bin' is read only.") !=
+                            std::string::npos)
+                << a.plan << a.closing;
+        }
+        if (HasFailure())
+            break;
+    }
+    std::printf("%d whole installations against the rename loop: %d complete, %d without the "
+                "Binaries\n",
+                kAttempts, complete, refused);
+}
+
+// The registration, with the index's Binaries line refused (so that the scout never walks
+// /tmp/kestal/bin), while nobody swaps a directory of its own, holding programs where the
+// registration looks for its tools, in and out of /tmp/kestal: whole installations, each with
+// fresh directories. nobody's programs never run as root, and nothing is registered.
+TEST_F(WholeInstallTest, ARenamingUserNeverRunsItsProgramsInTheRegistration) {
+    RACE_REQUIRE();
+    race::PrivateTmp tmp;
+    ASSERT_EQ("", tmp.why());
+    // The test's tree lies below the machine's /tmp: the edited media goes into a new one.
+    ASSERT_EQ(0, runShell("mkdir -p '" + tree_.path() + "'").status);
+    const std::string media =
+        editedSample({{"KRX:fp:BIN:linux-x86_64:", "KRX:fp:BIN:linux-x86_64:-bad:16:1"}});
+    startUp(media);
+    const std::string canary = "/tmp/canary";
+    const std::string programs = "mkdir -p /tmp/k2/bin/bin && for p in sed nsfind objinvoke; do "
+                                 "printf '#!/bin/sh\\ntouch " +
+                                 canary +
+                                 "\\n' > /tmp/k2/bin/bin/$p && chmod 755 /tmp/k2/bin/bin/$p; done";
+    std::vector<std::string> vector = pairs(str(localName()), "/usr/local/kestal");
+    for (std::string& pair : vector) {
+        if (pair.rfind("BIN=", 0) == 0)
+            pair = "BIN=/tmp/kestal/bin";
+    }
+    const int kAttempts = 8;
+    for (int round = 0; round < kAttempts; ++round) {
+        SCOPED_TRACE("attempt " + std::to_string(round));
+        race::fresh({"/tmp/kestal", "/tmp/k2", "/usr/local/kestal"});
+        ASSERT_EQ(0, runShell(std::string(untrusted::asNobody()) + "sh -c " +
+                              str(shellQuote(programs.c_str())))
+                         .status);
+        race::Racer racer({"/tmp/k2", "/tmp/kestal", "/tmp/k2/bin"});
+        ASSERT_EQ("", racer.why());
+        Attempt a = attempt(vector);
+        racer.stop();
+        EXPECT_FALSE(isFile(canary)) << "nobody's program ran as root";
+        EXPECT_EQ("\nCompleted with errors.", a.closing) << a.transcript;
+        EXPECT_NE(std::string::npos,
+                  a.transcript.find("Installation information not registered: a location on "
+                                    "the server host could be changed by another user.\n"))
+            << a.transcript;
+        EXPECT_FALSE(isFile("/usr/local/kestal/db/registry"));
+        if (HasFailure())
+            break;
     }
 }
 
