@@ -60,7 +60,7 @@ const char* const InstallCatalog[kInstallCatalogEntries] = {
     /* 150-151 */ "", "",
     /* 152 */ "  No answer came about the %1$s portion (%2$s): the scouting of this host stopped early or its output was lost.",
     /* 153 */ "  The %1$s portion was not scouted: %2$s",
-    /* 154 */ "  The location `%2$s' of the %1$s portion is refused: `%3$s' on its path belongs to the user with id %4$s, not to root.",
+    /* 154 */ "  The location `%2$s' of the %1$s portion is refused: `%3$s' on its path belongs to the user with id %4$s, neither root nor the user the installer runs as.",
     /* 155 */ "  The location `%2$s' of the %1$s portion is refused: every user may write to `%3$s' on its path, which has no sticky bit.",
     /* 156 */ "  The location `%2$s' of the %1$s portion is refused: `%3$s' on its path is a symbolic link in a directory that others may write, owned neither by root nor by that directory's owner.",
     /* 157 */ "  The location `%2$s' of the %1$s portion is refused: `%3$s' on its path cannot be examined (its listing cannot be read, or symbolic links lead on too long).",

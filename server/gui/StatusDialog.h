@@ -33,9 +33,9 @@ void display_confirm_dialog(Widget parent, const char* text, bool runnable);
 void continue_install_cb(Widget, XtPointer, XtPointer); // the status dialog and the worker
 void cancel_install_cb(Widget, XtPointer, XtPointer);   // goodbye step, main window sensitive
 /// Builds and shows a new "Status" dialog with its transcript and installs append_status as
-/// the status callback. The transcript is as wide as a full row of transfer marks with its
-/// size label needs in its font, unless the screen is too small for that. The window manager's close is ignored while its run goes on and acts
-/// as OK afterwards.
+/// the status callback. The transcript is as wide as a full row of transfer marks and its
+/// size label in its font, unless the screen is too small for that. The window manager's
+/// close is ignored while its run goes on and acts as OK afterwards.
 void display_status_dialog();
 /// The status callback: appends text to the current transcript (if any), then yields. Text
 /// after a run of progress dots (".") starts on a line of its own, unless it is a progress

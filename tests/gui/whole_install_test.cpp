@@ -576,7 +576,8 @@ TEST(DialogInstallTest, ARunAsAnotherUserInstallsIntoItsOwnDirectoriesOnly) {
                       i == 2)
                 << dirs[i] << "\n"
                 << plan;
-        EXPECT_NE(plan.find("`/tmp/dd' on its path belongs to the user with id 1, not to root."),
+        EXPECT_NE(plan.find("`/tmp/dd' on its path belongs to the user with id 1, neither root nor "
+                            "the user the installer runs as."),
                   std::string::npos)
             << plan;
         answer(run, "Escape");

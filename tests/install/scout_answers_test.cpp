@@ -116,7 +116,8 @@ TEST_F(ScoutAnswersTest, RefusedLocationsFailTheirTypesWithTheReason) {
         const char* message;
     } cases[] = {
         {"KA", "OWNER=65534:/t/ka",
-         "`/t/ka' on its path belongs to the user with id 65534, not to root."},
+         "`/t/ka' on its path belongs to the user with id 65534, neither root nor the user the "
+         "installer runs as."},
         {"KW", "WRITABLE:/t/ww",
          "every user may write to `/t/ww' on its path, which has no sticky bit."},
         {"KL", "LINK:/t/kc",

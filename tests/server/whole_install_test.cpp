@@ -558,7 +558,7 @@ TEST_F(WholeInstallTest, LocationsAnotherUserControlsAreRefusedAndNothingRunsFro
               far.plan.find("  The location `" + farRoot +
                             "/bin' of the Binaries portion is refused: `" + farRoot +
                             "' on its path belongs to the user with "
-                            "id 65534, not to root."))
+                            "id 65534, neither root nor the user the installer runs as."))
         << far.plan;
     EXPECT_EQ("\nCompleted with errors.", far.closing) << far.transcript;
     EXPECT_NE(std::string::npos, far.transcript.find("Installation information not registered"))
@@ -686,7 +686,8 @@ TEST_F(WholeInstallTest, OnlyARefusedLocationThatTheRegistrationUsesKeepsItFromR
         Attempt a = attempt(vector);
         const std::string refusal = "  The location `" + refused + "' of the " + c.label +
                                     " portion is refused: `" + theirs +
-                                    "' on its path belongs to the user with id 65534, not to root.";
+                                    "' on its path belongs to the user with id 65534, neither root "
+                                    "nor the user the installer runs as.";
         EXPECT_NE(std::string::npos, a.plan.find(refusal)) << a.plan;
         EXPECT_EQ("\nCompleted with errors.", a.closing) << a.transcript;
         for (const Portion& p : kPortions) {
