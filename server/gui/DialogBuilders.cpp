@@ -137,14 +137,8 @@ Widget make_whole_choice(Widget parent, int position, ChoiceField* choice) {
     const short columns = 30;
     const int maxRows = 8;
     Arg args[10];
-    Cardinal n = 0;
-    XtSetArg(args[n], XmNeditMode, XmMULTI_LINE_EDIT);
-    ++n;
-    XtSetArg(args[n], XmNeditable, False);
-    ++n;
+    Cardinal n = set_reading_text_args(args);
     XtSetArg(args[n], XmNcursorPositionVisible, False);
-    ++n;
-    XtSetArg(args[n], XmNwordWrap, True);
     ++n;
     XtSetArg(args[n], XmNcolumns, columns);
     ++n;
@@ -277,6 +271,17 @@ int wrappedRows(const char* text, int columns) {
 
 } // namespace
 
+Cardinal set_reading_text_args(Arg* args) {
+    Cardinal n = 0;
+    XtSetArg(args[n], XmNeditMode, XmMULTI_LINE_EDIT);
+    ++n;
+    XtSetArg(args[n], XmNeditable, False);
+    ++n;
+    XtSetArg(args[n], XmNwordWrap, True);
+    ++n;
+    return n;
+}
+
 Widget make_plan_text(Widget dialog, const char* text) {
     if (!text)
         text = "";
@@ -285,17 +290,11 @@ Widget make_plan_text(Widget dialog, const char* text) {
     short rows =
         static_cast<short>(std::clamp<int>(wrappedRows(text, columns), kPlanMinRows, kPlanMaxRows));
 
-    Arg args[9];
-    Cardinal n = 0;
-    XtSetArg(args[n], XmNeditMode, XmMULTI_LINE_EDIT);
-    ++n;
-    XtSetArg(args[n], XmNeditable, False);
-    ++n;
-    XtSetArg(args[n], XmNcursorPositionVisible, False);
-    ++n;
     // Lines longer than the area are wrapped (at a space where there is one), so the plan
     // only ever scrolls up and down.
-    XtSetArg(args[n], XmNwordWrap, True);
+    Arg args[9];
+    Cardinal n = set_reading_text_args(args);
+    XtSetArg(args[n], XmNcursorPositionVisible, False);
     ++n;
     XtSetArg(args[n], XmNscrollHorizontal, False);
     ++n;

@@ -39,6 +39,9 @@ Widget make_radio(Widget parent, int count, ToggleOption* options, int radio, in
 /// A managed "Border" frame below `above` (parent: the form's top; none: no attachment), with
 /// a managed "Title" when a title is given.
 Widget make_border(Widget parent, Widget above, int offset, const char* title);
+/// Fills args with what a text that is read, never edited, and whose long lines wrap needs:
+/// several lines, not editable, word wrap. Returns how many entries it filled.
+Cardinal set_reading_text_args(Arg* args);
 /// The managed, read-only scrolled "PlanText" that shows text as the work area of the message
 /// box `dialog`: as many rows and columns as the text needs, within bounds that keep the
 /// dialog and its buttons on the screen. Longer lines are wrapped and the rest scrolls up and

@@ -289,18 +289,12 @@ void display_status_dialog() {
     on_window_close(shell, statusDialogClosed, status_dialog);
 
     Arg textArgs[6];
-    Cardinal n = 0;
+    Cardinal n = set_reading_text_args(textArgs);
     XtSetArg(textArgs[n], XmNcolumns, kTranscriptColumns);
     ++n;
     XtSetArg(textArgs[n], XmNrows, kTranscriptRows);
     ++n;
-    XtSetArg(textArgs[n], XmNeditMode, XmMULTI_LINE_EDIT);
-    ++n;
-    XtSetArg(textArgs[n], XmNeditable, False);
-    ++n;
     XtSetArg(textArgs[n], XmNscrollHorizontal, False);
-    ++n;
-    XtSetArg(textArgs[n], XmNwordWrap, True);
     ++n;
     status_text = XmCreateScrolledText(status_dialog, const_cast<char*>("StatusText"), textArgs, n);
     transcriptEndsInDots = false;
