@@ -22,15 +22,6 @@ void KeptOutput::append(const char* data, size_t length) {
         tail_.erase(0, tail_.size() - tailLimit());
 }
 
-namespace {
-
-const char kNoteOpening[] = "\n[... ";
-const char kNoteClosing[] = " bytes left out here ...]\n";
-// Enough digits for any count that fits an unsigned long long.
-const size_t kMostNoteDigits = 19;
-
-} // namespace
-
 std::string KeptOutput::text() const {
     if (!cut())
         return head_ + tail_;

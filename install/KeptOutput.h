@@ -33,14 +33,20 @@ public:
     /// and the last limit - limit/2 bytes.
     std::string text() const;
 
+    static constexpr char kNoteOpening[] = "\n[... ";
+    static constexpr char kNoteClosing[] = " bytes left out here ...]\n";
+    /// Enough digits for any count that fits an unsigned long long.
+    static constexpr size_t kMostNoteDigits = 19;
     /// The note that stands for leftOut bytes in a condensed text:
     /// "\n[... N bytes left out here ...]\n".
     static std::string note(unsigned long long leftOut);
     /// When such a note begins at position at of text: sets leftOut to its count and returns
     /// the position just after it. Otherwise npos, and leftOut is left alone.
     static size_t noteAt(const std::string& text, size_t at, unsigned long long& leftOut);
-    /// The length of the longest note.
-    static const size_t kLongestNote = 51;
+    /// The length of the longest note: its opening, the digits of the largest count and its
+    /// closing.
+    static constexpr size_t kLongestNote =
+        sizeof kNoteOpening - 1 + kMostNoteDigits + sizeof kNoteClosing - 1;
 
 private:
     size_t headLimit() const { return limit_ / 2; }
