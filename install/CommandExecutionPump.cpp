@@ -4,6 +4,7 @@
 #include "install/CommandStarter.h"
 #include "install/CommandTimeouts.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -33,48 +34,42 @@ void setNonBlocking(int fd) {
         fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
-// The loop's trace of one command in the debug log: its first kTraceHeadBytes as they come,
-// then only its last kTraceTailBytes, written when the run ends after a line that counts what
-// was left out between, so that a command that reads and writes for ever costs the log a
-// bounded share.
+// The loop's trace of one command in the debug log, kept as a command's output is: its first
+// half goes out as it comes, the rest when the run ends, cut as KeptOutput cuts it (its last
+// half after the note on what was left out between), so that a command that reads and writes
+// for ever costs the log a bounded share.
 class BoundedTrace {
 public:
-    static const size_t kTraceHeadBytes = 16384;
-    static const size_t kTraceTailBytes = 16384;
+    static const size_t kTraceBytes = 32768;
 
-    explicit BoundedTrace(std::ostream& log) : log_(log) {}
+    explicit BoundedTrace(std::ostream& log) : log_(log), kept_(kTraceBytes) {}
 
-    // Adds text to the trace; lines go out at once while the head lasts.
+    // Adds text to the trace; what of it falls in the first half goes out at once.
     void add(const std::string& text) {
-        if (headWritten_ < kTraceHeadBytes && tail_.empty()) {
-            log_ << text << std::flush;
-            headWritten_ += text.size();
-            return;
+        kept_.append(text);
+        size_t room = written_ < kTraceBytes / 2 ? kTraceBytes / 2 - written_ : 0;
+        size_t toHead = std::min(text.size(), room);
+        if (toHead > 0) {
+            log_.write(text.data(), static_cast<std::streamsize>(toHead));
+            log_.flush();
+            written_ += toHead;
         }
-        total_ += text.size();
-        tail_ += text;
-        if (tail_.size() > 2 * kTraceTailBytes)
-            tail_.erase(0, tail_.size() - kTraceTailBytes);
     }
 
-    // Writes what is kept of the trace after the head.
+    // Writes what is kept of the trace after the first half.
     void finish() {
-        if (tail_.empty())
-            return;
-        size_t kept = tail_.size() < kTraceTailBytes ? tail_.size() : kTraceTailBytes;
-        if (total_ > kept)
-            log_ << "\n[... " << total_ - kept
-                 << " bytes of this command's trace left out here ...]\n";
-        log_.write(tail_.data() + tail_.size() - kept, static_cast<std::streamsize>(kept));
-        log_.flush();
-        tail_.clear();
+        std::string all = kept_.text();
+        if (all.size() > written_) {
+            log_.write(all.data() + written_, static_cast<std::streamsize>(all.size() - written_));
+            log_.flush();
+        }
+        written_ = all.size();
     }
 
 private:
     std::ostream& log_;
-    size_t headWritten_ = 0;
-    unsigned long long total_ = 0; // bytes after the head
-    std::string tail_;
+    KeptOutput kept_;
+    size_t written_ = 0; // bytes of kept_.text() in the log already
 };
 
 // One stream the command writes to: reads what is there and says whether it has ended.

@@ -294,9 +294,16 @@ char* fillInOption(char* option, const Str& givenPrefix) {
     }
     InstallType type(typeName);
 
+    // A portion turned off on the command line (FALSE: path "0", not enabled) is shown as
+    // FALSE, which the dialog sends back and argument processing turns off again; its "0"
+    // would come back as a relative path. A choice menu gets FALSE as its first, selected
+    // choice.
+    const bool turnedOff = !type.enabled() && type.myPath() == "0";
     Str values;
     const Array<Str>& choices = type.myChoices();
     if (!choices.empty()) {
+        if (turnedOff)
+            values += "FALSE,";
         for (int i = 0; i < choices.length(); i++) {
             if (i > 0)
                 values += ",";
@@ -307,6 +314,8 @@ char* fillInOption(char* option, const Str& givenPrefix) {
         values += ":0";
     } else if (typeName == "ZEV_NAME") {
         values = argInfo.host.empty() ? localName() : argInfo.host;
+    } else if (turnedOff) {
+        values = "FALSE";
     } else {
         const Str& dflt = type.myDefault();
         if (dflt.length() > 0 && dflt.chars()[0] == '/')

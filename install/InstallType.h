@@ -138,7 +138,9 @@ Str BaseName(const Str& path);
 
 /// The dialog item argument built from an option text "-<flag><type>[:<rest>]" and the path
 /// prefix (a trailing '!' selects base names of default locations): a new malloc'd text that
-/// the caller frees, or option itself when it does not begin with '-'.
+/// the caller frees, or option itself when it does not begin with '-'. A type turned off by
+/// FALSE shows FALSE (a choice menu as its first, selected choice), so that the dialog sends
+/// FALSE back.
 char* fillInOption(char* option, const Str& prefix);
 
 class InstallHost;

@@ -32,22 +32,33 @@ std::string KeptOutput::text() const {
     return kept;
 }
 
-std::string KeptOutput::note(unsigned long long leftOut) {
-    return kNoteOpening + std::to_string(leftOut) + kNoteClosing;
+std::string KeptOutput::note(unsigned long long leftOut, bool more) {
+    return kNoteOpening + std::string(more ? kNoteMore : "") + std::to_string(leftOut) +
+           kNoteClosing;
 }
 
-size_t KeptOutput::noteAt(const std::string& text, size_t at, unsigned long long& leftOut) {
+size_t KeptOutput::noteAt(const std::string& text, size_t at, unsigned long long& leftOut,
+                          bool& more) {
     const size_t opening = sizeof kNoteOpening - 1, closing = sizeof kNoteClosing - 1;
     if (at > text.size() || text.compare(at, opening, kNoteOpening) != 0)
         return std::string::npos;
     size_t digits = at + opening;
+    const bool saysMore = text.compare(digits, sizeof kNoteMore - 1, kNoteMore) == 0;
+    if (saysMore)
+        digits += sizeof kNoteMore - 1;
+    const unsigned long long most = std::numeric_limits<unsigned long long>::max();
     size_t end = digits;
     unsigned long long count = 0;
     while (end < text.size() && end - digits < kMostNoteDigits && text[end] >= '0' &&
-           text[end] <= '9')
-        count = count * 10 + static_cast<unsigned>(text[end++] - '0');
+           text[end] <= '9') {
+        unsigned digit = static_cast<unsigned>(text[end++] - '0');
+        if (count > (most - digit) / 10)
+            return std::string::npos;
+        count = count * 10 + digit;
+    }
     if (end == digits || text.compare(end, closing, kNoteClosing) != 0)
         return std::string::npos;
     leftOut = count;
+    more = saysMore;
     return end + closing;
 }

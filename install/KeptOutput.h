@@ -8,6 +8,7 @@
 #define INSTALL_KEPTOUTPUT_H
 
 #include <cstddef>
+#include <limits>
 #include <string>
 
 class KeptOutput {
@@ -34,19 +35,23 @@ public:
     std::string text() const;
 
     static constexpr char kNoteOpening[] = "\n[... ";
+    static constexpr char kNoteMore[] = "more than ";
     static constexpr char kNoteClosing[] = " bytes left out here ...]\n";
-    /// Enough digits for any count that fits an unsigned long long.
-    static constexpr size_t kMostNoteDigits = 19;
+    /// The digits of the largest count, ULLONG_MAX (20).
+    static constexpr size_t kMostNoteDigits = std::numeric_limits<unsigned long long>::digits10 + 1;
     /// The note that stands for leftOut bytes in a condensed text:
-    /// "\n[... N bytes left out here ...]\n".
-    static std::string note(unsigned long long leftOut);
-    /// When such a note begins at position at of text: sets leftOut to its count and returns
-    /// the position just after it. Otherwise npos, and leftOut is left alone.
-    static size_t noteAt(const std::string& text, size_t at, unsigned long long& leftOut);
-    /// The length of the longest note: its opening, the digits of the largest count and its
-    /// closing.
+    /// "\n[... N bytes left out here ...]\n", or, when more than leftOut bytes were left out
+    /// (counts whose sum does not fit), "\n[... more than N bytes left out here ...]\n".
+    static std::string note(unsigned long long leftOut, bool more = false);
+    /// When such a note begins at position at of text: sets leftOut to its count and more to
+    /// whether it says "more than", and returns the position just after it. Otherwise npos,
+    /// and leftOut and more are left alone. A count above ULLONG_MAX makes no note.
+    static size_t noteAt(const std::string& text, size_t at, unsigned long long& leftOut,
+                         bool& more);
+    /// The length of the longest note: its opening, "more than ", the digits of the largest
+    /// count and its closing.
     static constexpr size_t kLongestNote =
-        sizeof kNoteOpening - 1 + kMostNoteDigits + sizeof kNoteClosing - 1;
+        sizeof kNoteOpening - 1 + sizeof kNoteMore - 1 + kMostNoteDigits + sizeof kNoteClosing - 1;
 
 private:
     size_t headLimit() const { return limit_ / 2; }

@@ -14,6 +14,7 @@
 #include "install/KeptOutput.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 namespace {
@@ -30,6 +31,20 @@ size_t afterLine(const std::string& text, size_t at) {
     return end == std::string::npos ? text.size() : end + 1;
 }
 
+// Adds count to sum, which stays at ULLONG_MAX with more set once the total does not fit; a
+// count of more than its number (moreCount) sets more too.
+void addLeftOut(unsigned long long& sum, bool& more, unsigned long long count,
+                bool moreCount = false) {
+    const unsigned long long most = std::numeric_limits<unsigned long long>::max();
+    if (count > most - sum) {
+        sum = most;
+        more = true;
+    } else {
+        sum += count;
+    }
+    more = more || moreCount;
+}
+
 } // namespace
 
 Str boundedText(const Str& text) {
@@ -41,25 +56,29 @@ Str boundedText(const Str& text) {
     // command's output as KeptOutput kept it) that reaches into it. Such a note goes with it,
     // and the bytes it stood for are counted in the one note left.
     size_t begin = part, end = all.size() - part;
+    // Counts of notes that a script wrote may not fit in one sum: the note then says "more
+    // than".
     unsigned long long leftOut = 0;
+    bool more = false;
     size_t notesLength = 0;
     size_t at = begin > KeptOutput::kLongestNote ? begin - KeptOutput::kLongestNote : 0;
     while ((at = all.find('\n', at)) != std::string::npos && at < end) {
         unsigned long long count = 0;
-        size_t after = KeptOutput::noteAt(all, at, count);
+        bool moreCount = false;
+        size_t after = KeptOutput::noteAt(all, at, count, moreCount);
         if (after == std::string::npos || after <= begin) {
             ++at;
             continue;
         }
         begin = std::min(begin, at);
         end = std::max(end, after);
-        leftOut += count;
+        addLeftOut(leftOut, more, count, moreCount);
         notesLength += after - at;
         at = after;
     }
-    leftOut += end - begin - notesLength;
+    addLeftOut(leftOut, more, end - begin - notesLength);
     std::string bounded = all.substr(0, begin);
-    bounded += KeptOutput::note(leftOut);
+    bounded += KeptOutput::note(leftOut, more);
     bounded.append(all, end, std::string::npos);
     return Str(bounded.data(), static_cast<int>(bounded.size()));
 }

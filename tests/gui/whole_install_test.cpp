@@ -396,6 +396,57 @@ TEST(DialogInstallTest, OkWhileAConfirmationWaitsOnlyClosesTheStatusDialog) {
     EXPECT_EQ(run.status(), 0) << run.err();
 }
 
+// The text of a text field inside the top-level window shell, selected by real input and read
+// as PRIMARY.
+std::string fieldText(InstallerRun& run, Window shell, Window field) {
+    focus(run.displayName, shell);
+    click(run.display, run.displayName, field);
+    keys(run.displayName, "End shift+Home");
+    return primarySelection(run.display);
+}
+
+// A portion turned off on the command line stays off through the options dialog: its field
+// says FALSE, Set and Install keep it off, and the run installs every other portion and ends
+// complete, with exit status 0 after "Install & Close".
+TEST(DialogInstallTest, APortionTurnedOffOnTheCommandLineStaysOffThroughTheDialog) {
+    REQUIRE_ROOT_AND_X();
+    std::vector<std::string> args = kSampleRun;
+    args.push_back("MAN=FALSE");
+    InstallerRun run(args);
+    Display* d = run.display;
+    Window options = run.awaitOptions();
+    ASSERT_NE(options, 0u) << run.err();
+    // The rows: Binaries, Libraries, Server database, Manual pages, ...
+    EXPECT_EQ("FALSE", fieldText(run, options, locationField(d, options, 3)));
+    EXPECT_EQ("/usr/local/kestal/app-defaults",
+              fieldText(run, options, locationField(d, options, 4)));
+    xvfb::saveTestScreenshot(d, options, "options");
+
+    pressMain(run, INSTALL_CLOSE);
+    ASSERT_TRUE(waitFor([&] { return messageWindow(d) != 0; })) << run.err();
+    std::string plan = slurp(run.inside("/tmp/kestal.sinstall.status"));
+    EXPECT_EQ(plan.find("Manual pages"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("/usr/local/kestal/man"), std::string::npos) << plan;
+    EXPECT_NE(plan.find("/usr/local/kestal/app-defaults"), std::string::npos) << plan;
+    xvfb::saveTestScreenshot(d, messageWindow(d), "plan");
+
+    answer(run, "Return");
+    ASSERT_TRUE(waitForRunEnd(run, 1)) << run.err();
+    std::string lines = transcript(run);
+    xvfb::saveTestScreenshot(d, messageWindow(d), "transcript");
+    ASSERT_GE(lines.size(), 11u) << lines;
+    EXPECT_EQ(lines.substr(lines.size() - 11), "\nCompleted.") << lines;
+    EXPECT_TRUE(exists(run.inside("/usr/local/kestal/bin/.installed/KRX_BIN")));
+    EXPECT_TRUE(exists(run.inside("/usr/local/kestal/lib/.installed/KRX_LIB")));
+    EXPECT_TRUE(exists(run.inside("/tmp/kestal/db/.installed/KRX_ZEVDB")));
+    EXPECT_TRUE(exists(run.inside("/usr/local/kestal/app-defaults/.installed/KRX_APPD")));
+    EXPECT_TRUE(exists(run.inside("/usr/local/kestal/msg_cat/.installed/KRX_CAT")));
+    EXPECT_FALSE(exists(run.inside("/usr/local/kestal/man")));
+    keys(run.displayName, "KP_Enter"); // the status dialog's OK
+    ASSERT_TRUE(waitFor([&] { return run.ended(); }));
+    EXPECT_EQ(run.status(), 0) << run.err();
+}
+
 // The manual pages' default location on a read-only file system of the program's own.
 const char* const kReadOnlyManualPages =
     "mkdir -p /usr/local/kestal/man && "

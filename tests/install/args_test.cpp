@@ -216,6 +216,61 @@ TEST_F(ArgsTest, InstallTypeLocations) {
     EXPECT_EQ(str(plain.myPath()), "0");
 }
 
+// What the dialog shows for a location given on the command line, and what its Set and
+// Install send back (the text, or a menu's selected choice) leave the portion as the command
+// line did: on at its path, or off. A portion turned off shows FALSE, never its path "0".
+TEST_F(ArgsTest, ThePortionsTheDialogSendsBackAreTheCommandLines) {
+    const Array<InstallTypeData> saved = InstallType::data;
+    const struct Case {
+        const char* arg;
+        const char* type;
+        const char* item; // the dialog's item argument
+        const char* path; // the path after the dialog's value came back
+        int enabled;
+    } cases[] = {
+        {"MAN=FALSE", "MAN", "-LMAN:Manual pages:FALSE:", "0", 0},
+        {"MAN=False", "MAN", "-LMAN:Manual pages:FALSE:", "0", 0},
+        {"MAN=", "MAN", "-LMAN:Manual pages::", "", 0},
+        {"MAN=/opt/man", "MAN", "-LMAN:Manual pages:/opt/man:", "/opt/man", 1},
+        {"MAN=0", "MAN", "-LMAN:Manual pages:0:", "0", 1}, // a path, refused by the check
+        {"ZEVDB=FALSE", "ZEVDB",
+         "-LZEVDB:Server database:FALSE,/tmp/kestal/db,/var/spool/kestal/db,"
+         "/usr/local/kestal/db:0:",
+         "0", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arg);
+        ArgsRun r = run(sampleArgs({c.arg}));
+        ASSERT_FALSE(r.raised) << r.err;
+        const std::string prefix = std::string("-L") + c.type + ":";
+        std::string item;
+        for (const std::string& i : r.items) {
+            if (i.compare(0, prefix.size(), prefix) == 0)
+                item = i;
+        }
+        EXPECT_EQ(c.item, item);
+
+        // name:label:value[:n]: a text entry sends its value, a menu its choice n.
+        size_t value = item.find(':', item.find(':') + 1) + 1;
+        size_t end = item.find(':', value);
+        std::string sent = item.substr(value, end - value);
+        if (sent.find(',') != std::string::npos) {
+            int n = std::atoi(item.c_str() + end + 1);
+            for (int i = 0; i < n; ++i)
+                sent.erase(0, sent.find(',') + 1);
+            sent = sent.substr(0, sent.find(','));
+        }
+        std::string title = "Kestal KAP Server Install", assignment = c.type + ("=" + sent);
+        char* argv[] = {&title[0], &assignment[0], nullptr};
+        optind = 1;
+        ProcessRest(2, argv);
+        InstallType type{Str(c.type)};
+        EXPECT_EQ(c.path, str(type.myPath()));
+        EXPECT_EQ(c.enabled, type.enabled());
+    }
+    InstallType::data = saved;
+}
+
 TEST_F(ArgsTest, ServerName) {
     ArgsRun r = run(sampleArgs({"ZEV_NAME=alpha", "zev_name=beta"}));
     EXPECT_EQ(str(argInfo.host), "alpha");

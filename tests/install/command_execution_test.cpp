@@ -397,7 +397,7 @@ TEST_F(CommandOnHostTest, TheLogKeepsABoundedShareOfALongCommandAtBothEnds) {
     std::string log = logText().substr(before);
     log = log.substr(0, log.find("Kept both ends of the command's output"));
     size_t first = log.find("stdout read ");
-    size_t note = log.find(" bytes of this command's trace left out here ...]\n");
+    size_t note = log.find(" bytes left out here ...]\n", log.find("stdout read "));
     ASSERT_NE(std::string::npos, first) << log.substr(0, 2000);
     ASSERT_NE(std::string::npos, note) << log.substr(0, 2000);
     EXPECT_LT(first, note);

@@ -120,6 +120,35 @@ TEST_F(CommandPumpTest, LongOutputAndErrorAreKeptAtBothEnds) {
     }
 }
 
+// The pump's trace of a command that reads many times is kept in the log as a command's output
+// is kept: its first and last 16 KiB, with KeptOutput's note on what was left out between; a
+// short trace is whole.
+TEST_F(CommandPumpTest, TheTraceIsKeptAsOutputIsAtBothEndsWithOneNote) {
+    const size_t half = 16 * 1024;
+    EmptyFeed none;
+    Result shortRun = run("echo hi", none);
+    EXPECT_EQ(std::string::npos, shortRun.log.find(KeptOutput::kNoteOpening)) << shortRun.log;
+    EXPECT_NE(std::string::npos, shortRun.log.find("0 byte read of stdout")) << shortRun.log;
+
+    // Some 6000 reads of at most 16 KiB: far more trace than is kept.
+    Result r = run("head -c 50000000 /dev/zero; head -c 50000000 /dev/zero >&2", none);
+    const std::string& log = r.log;
+    ASSERT_GT(log.size(), half);
+    size_t at = log.find(KeptOutput::kNoteOpening, half - 1);
+    ASSERT_EQ(half, at) << log.substr(0, 200);
+    unsigned long long leftOut = 0;
+    bool more = false;
+    size_t after = KeptOutput::noteAt(log, at, leftOut, more);
+    ASSERT_NE(std::string::npos, after) << log.substr(at, 80);
+    EXPECT_FALSE(more);
+    EXPECT_GT(leftOut, 0u);
+    EXPECT_EQ(half, log.size() - after) << "the last 16 KiB";
+    EXPECT_EQ(std::string::npos, log.find(KeptOutput::kNoteOpening, after));
+    EXPECT_EQ(0u, log.find("stdout read ")) << log.substr(0, 200);
+    EXPECT_NE(std::string::npos, log.find("0 byte read of stdout", after));
+    EXPECT_NE(std::string::npos, log.find("0 byte read of stderr", after));
+}
+
 TEST_F(CommandPumpTest, InterleavedOutputAndErrorBothArrive) {
     EmptyFeed none;
     Result r =

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -131,6 +132,48 @@ TEST(NonDroverSpeakTest, BoundedTextCountsWhatAnEarlierCutLeftOut) {
         EXPECT_EQ(std::string::npos, text.substr(1, text.size() - 2).find_first_not_of('m'))
             << "nothing but the stream's bytes";
         EXPECT_EQ(c.stream, text.size() + leftOut);
+    }
+}
+
+// Notes that a second cut leaves out, as a command or a script may write them: their counts
+// are summed without wrapping. A sum that does not fit says "more than" the largest count; a
+// count of 20 digits that fits is a note, one that does not is text.
+TEST(NonDroverSpeakTest, BoundedTextSumsLargeCountsWithoutWrapping) {
+    const std::string open = "\n[... ", close = " bytes left out here ...]\n";
+    struct Case {
+        const char* why;
+        std::vector<std::string> counts; // of the notes, in order
+        size_t before;                   // bytes of the notes in front of the cut's beginning
+        const char* want;                // the count of the note left; null: the notes' own length
+    } cases[] = {
+        {"two of 19 nines",
+         {"9999999999999999999", "9999999999999999999"},
+         0,
+         "more than 18446744073709551615"},
+        {"a count of 20 digits", {"10000000000000000000"}, 0, "10000000000000000000"},
+        {"the largest sum", {"18446744073709551614", "1"}, 0, "18446744073709551615"},
+        {"one more", {"18446744073709551615", "1"}, 0, "more than 18446744073709551615"},
+        {"an earlier \"more than\"", {"more than 5", "7"}, 0, "more than 12"},
+        {"the longest note across the cut's beginning",
+         {"more than 18446744073709551615"},
+         61,
+         "more than 18446744073709551615"},
+        {"a count above the largest", {"18446744073709551616"}, 0, nullptr},
+    };
+    const size_t part = kShownTextLimit / 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::string notes;
+        for (const std::string& count : c.counts)
+            notes += open + count + close;
+        // The cut leaves out what follows the notes' first `before` bytes, up to their end.
+        const std::string head = "B" + std::string(part - c.before - 1, 'm');
+        const std::string tail = std::string(part - 1, 'm') + "E";
+        const std::string text = head + notes + tail;
+        Str bounded = boundedText(Str(text.data(), static_cast<int>(text.size())));
+        std::string want = c.want ? c.want : std::to_string(notes.size());
+        EXPECT_EQ(head + open + want + close + tail,
+                  std::string(bounded.chars(), static_cast<size_t>(bounded.length())));
     }
 }
 

@@ -106,6 +106,49 @@ TEST(ReadmeCommandsTest, RunCommandsStartOnTheSampleMediaAndTheTrialSetsEveryLoc
     EXPECT_EQ(1, trials);
 }
 
+// The README's sentence on where a location left out goes: its text from "A location left out"
+// to the first "installs there.", lines joined by spaces; "" when there is none.
+std::string readmeDefaultsSentence() {
+    std::ifstream in(kSource + "/README.md");
+    std::string line, text;
+    while (std::getline(in, line))
+        text += line + " ";
+    size_t begin = text.find("A location left out");
+    size_t end = text.find("installs there.", begin);
+    return begin == std::string::npos || end == std::string::npos ? ""
+                                                                  : text.substr(begin, end - begin);
+}
+
+// What the README says of the locations left out of its run command matches the sample
+// index: a default it does not name lies below the one directory it names, /usr/local/kestal;
+// any other is named with its field's label, a menu's by its first choice.
+TEST(ReadmeCommandsTest, TheReadmeTellsEachLocationsDefault) {
+    const std::string sentence = readmeDefaultsSentence();
+    ASSERT_NE("", sentence);
+    const std::string below = "/usr/local/kestal";
+    EXPECT_NE(std::string::npos, sentence.find("below `" + below + "`")) << sentence;
+    std::vector<std::vector<std::string>> commands = readmeRunCommands();
+    ASSERT_FALSE(commands.empty());
+    WorkingDirectory source(kSource);
+    ASSERT_TRUE(source.entered());
+    int locations = 0;
+    for (const std::string& item : startUp(commands[0])) {
+        if (item.compare(0, 2, "-L") != 0)
+            continue;
+        ++locations;
+        SCOPED_TRACE(item);
+        // -L<name>:<label>:<value>[,<more choices>]:[<n>]
+        size_t label = item.find(':') + 1, value = item.find(':', label) + 1;
+        std::string shown = item.substr(value, item.find_first_of(",:", value) - value);
+        if (shown.compare(0, below.size() + 1, below + "/") == 0)
+            continue;
+        EXPECT_NE(std::string::npos, sentence.find(item.substr(label, value - 1 - label)))
+            << sentence;
+        EXPECT_NE(std::string::npos, sentence.find("`" + shown + "`")) << sentence;
+    }
+    EXPECT_EQ(6, locations);
+}
+
 // The README's configuration text for the waits: the indented lines from the one that begins
 // with "generic CommandIdleTimeout" to its "%%", with line ends; "" when there is none.
 std::string readmeTimeoutFile() {
