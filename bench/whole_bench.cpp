@@ -538,8 +538,10 @@ void interleavedFresh(const char* what, const std::string& server, const Baselin
     int programs = programsOfAFreshInstallation(server, scratch().fresh("install"));
     printf("\n%s in a fresh process each, medians of %d interleaved rounds (load average %s):\n",
            what, rounds, loadAverage().c_str());
+    // Over rsh the target's own programs are started by its rshd, which is not traced.
     std::string counted = programs < 0 ? "programs not counted (strace)"
-                                       : std::to_string(programs) + " programs started";
+                                       : std::to_string(programs) + " programs started" +
+                                             (programGoal > 0 ? "" : " on this machine");
     if (programs >= 0 && programGoal > 0)
         counted += " (goal <= " + std::to_string(programGoal) + ")";
     printf("  %-22s %9.3f  (goal <= %.1f s), %s\n", "whole process", whole, goal, counted.c_str());
