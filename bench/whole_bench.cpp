@@ -28,7 +28,9 @@
 // The installations and the baselines are taken in turns (WHOLE_BENCH_ROUNDS rounds, 3 by
 // default), the side that goes first changing from round to round, so that the load of a
 // shared machine falls on all alike; the medians are printed with the load average. Goals:
-// the whole installation within 1 s locally and 1.5 s remotely.
+// the whole installation within 1 s locally and 1.5 s remotely. Beside the fresh process's
+// time stands the count of programs one such installation starts (successful execve calls,
+// counted with strace in a run of its own); the goal for the local installation is 120.
 #include "bench/BaselineBench.h"
 #include "bench/RatioReporter.h"
 #include "bench/ScratchDir.h"
@@ -337,6 +339,31 @@ double freshInstallation(const std::string& server, const std::string& root) {
     return seconds;
 }
 
+// The programs that one whole installation in a fresh process starts: the successful execve
+// calls of its process tree (its own start included), as strace counts them, in a run of its
+// own that is not timed (tracing slows every process down). LeakSanitizer cannot stop a
+// traced process, so the traced run goes without it. -1 when strace is missing or the run
+// failed.
+int programsOfAFreshInstallation(const std::string& server, const std::string& root) {
+    const std::string trace = scratch().tmp.path() + "/execve.trace";
+    std::string command =
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -qq -e "
+        "trace=execve -o " +
+        q(trace) + " " + q(ownPath()) + " --fresh-installation " + q(server) + " " + q(root) + " " +
+        q(scratch().log) + " 2>/dev/null";
+    if (!sh(command) || !checked(installationFault, root))
+        return -1;
+    std::ifstream in(trace);
+    int programs = 0;
+    const std::string done = "= 0";
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("execve") != std::string::npos && line.size() >= done.size() &&
+            line.compare(line.size() - done.size(), done.size(), done) == 0)
+            ++programs;
+    }
+    return programs;
+}
+
 void runInstallations(benchmark::State& state, const std::string& server) {
     if (!scratch().ready) {
         state.SkipWithError("no scratch tree");
@@ -489,9 +516,10 @@ void interleaved(const char* what, const std::string& server, const Baseline& en
 }
 
 // Whole installations each in a fresh process, as the program runs, and baseline runs taken
-// in turns; prints the medians.
+// in turns; prints the medians, and beside them the programs one such installation starts
+// (programsOfAFreshInstallation, with its goal when programGoal is not 0).
 void interleavedFresh(const char* what, const std::string& server, const Baseline& enginesWork,
-                      const Baseline& restoring, double goal) {
+                      const Baseline& restoring, double goal, int programGoal) {
     int rounds = roundsWanted();
     std::vector<double> processes, plain[kSides];
     auto installFresh = [&](const std::string& root) {
@@ -507,9 +535,16 @@ void interleavedFresh(const char* what, const std::string& server, const Baselin
         }
     }
     double whole = median(processes);
+    int programs = programsOfAFreshInstallation(server, scratch().fresh("install"));
     printf("\n%s in a fresh process each, medians of %d interleaved rounds (load average %s):\n",
            what, rounds, loadAverage().c_str());
-    printf("  %-22s %9.3f  (goal <= %.1f s)\n", "whole process", whole, goal);
+    // Over rsh the target's own programs are started by its rshd, which is not traced.
+    std::string counted = programs < 0 ? "programs not counted (strace)"
+                                       : std::to_string(programs) + " programs started" +
+                                             (programGoal > 0 ? "" : " on this machine");
+    if (programs >= 0 && programGoal > 0)
+        counted += " (goal <= " + std::to_string(programGoal) + ")";
+    printf("  %-22s %9.3f  (goal <= %.1f s), %s\n", "whole process", whole, goal, counted.c_str());
     printBaselines(whole, plain);
 }
 
@@ -531,12 +566,12 @@ int main(int argc, char** argv) {
         interleaved("local installation", local, localTar(TarWork::EnginesWork),
                     localTar(TarWork::Restoring), 1.0);
         interleavedFresh("local installation", local, localTar(TarWork::EnginesWork),
-                         localTar(TarWork::Restoring), 1.0);
+                         localTar(TarWork::Restoring), 1.0, 120);
         if (testHostName()) {
             interleaved("installation to a test host", testHostName(), rshTar(TarWork::EnginesWork),
                         rshTar(TarWork::Restoring), 1.5);
             interleavedFresh("installation to a test host", testHostName(),
-                             rshTar(TarWork::EnginesWork), rshTar(TarWork::Restoring), 1.5);
+                             rshTar(TarWork::EnginesWork), rshTar(TarWork::Restoring), 1.5, 0);
         }
     }
     benchmark::Shutdown();

@@ -161,14 +161,16 @@ echo.exe
 %% the scouting script: reads "type dir archpart installedfile" lines, one status line each
 generic probeForInstall
 # $PFN is the probe-file prefix and $HN the scouting host; both are set by the caller.
-# Each directory this scout makes is reported ("CREATED:" type ":" directory, deepest first,
-# before the type's status line), so that the clean-up can remove it again while still empty.
+# Each directory this scout makes is reported ("CREATED:" type ":" directory, by the path the
+# type names, deepest first, before the type's status line), so that the clean-up can remove
+# it again while still empty.
 # A location that another user could change is refused before anything is written there:
-# "UNSAFE:" type ":" reason ":" the component of its path that is to blame. Its path is
-# checked before any directory is made, and again, whole, once every component is there (made
-# or found), before the made directories are reported and before the claim: another user may
-# have made or moved one in the meantime. A refusal after directories were made for the
-# location is followed by "LEFT:" type ":" directory for each of them: they stay where they are.
+# "UNSAFE:" type ":" reason ":" the component of its path that is to blame. Its path is walked
+# once, from /, and what is missing on it is made on the way, one directory at a time, each in
+# a parent that has just passed the walk; the claim comes after the walk. A refusal after
+# directories were made for the location is followed by "LEFT:" type ":" directory ":" where
+# for each of them (the directory by the path the type names, and where it was made, without
+# links): they stay where they are.
 {
 # Nothing here wants file-name patterns: a listed name is never expanded.
 set -f
@@ -185,67 +187,167 @@ TI="$IFS"
 # what that user owns. Only root when the user cannot be told.
 TO=`id -u 2>/dev/null`
 case "$TO" in ""|*[!0-9]*) TO=0;; esac
+# The walk reads listings as ls writes them without a time style of the user's.
+unset TIME_STYLE
+# The groups found to hold no user but root and TO, each between blanks.
+TGOK=" "
+# trustGroup leaves TW empty when no user but root and TO can be in the group with the number
+# $1: no other user is listed as its member, and it is no other user's primary group (as getent
+# tells, or /etc/group and /etc/passwd where there is no getent); otherwise TW is the group's
+# name (its number when it has none).
+trustGroup() {
+TW=""
+case "$TGOK" in *" $1 "*) return;; esac
+TGG="$1";TGN="$1";TGL=`getent group "$1" 2>/dev/null`;TGP=`getent passwd 2>/dev/null`
+if [ -z "$TGP" ];then
+TGL=""
+if [ -r /etc/group ];then
+while IFS=: read -r TGA TGB TGC TGD;do if [ "$TGC" = "$TGG" ];then TGL="$TGA:$TGB:$TGC:$TGD";fi;done </etc/group
+fi
+if [ -r /etc/passwd ];then
+while IFS= read -r TGA;do TGP="$TGP$TGA$NLC";done </etc/passwd
+fi
+fi
+TGM=""
+case "$TGL" in *:*:*:*) TGN="${TGL%%:*}";TGM="${TGL##*:}";; esac
+# TGK: the names of root and TO, between commas.
+TGK=","
+IFS="$NLC"
+for TGA in $TGP
+do
+IFS=:;set -- $TGA;IFS="$NLC"
+case "$3" in
+0|"$TO") TGK="$TGK$1,";;
+*) if [ "$4" = "$TGG" ];then TW="$TGN";fi;;
+esac
+done
+IFS=,
+for TGA in $TGM;do case "$TGK" in *",$TGA,"*) ;; *) TW="$TGN";; esac;done
+IFS="$TI"
+if [ -z "$TW" ];then TGOK="$TGOK$TGG ";fi
+}
 # trustPath walks the path CP from / as the kernel resolves it, following symbolic links. UW
-# stays empty when only root, TO (and a directory's group) could change any component on the
-# way; otherwise UP is the component to blame and UW the reason: OWNER=uid (owned by a user
-# other than root and TO), WRITABLE (every user may write it and it has no sticky bit), LINK (a
-# link in a directory that has the sticky bit or that every user may write, owned neither by
-# root, TO nor that directory's owner), UNREADABLE (its listing cannot be read, or links lead on
-# too long), KIND (neither a directory, a link nor a regular file: nothing the walk can follow),
-# TARGET (UP is a link whose target was missing when it was read) or, when TS is set, VANISHED
-# (a component is missing although the caller found the whole path there). Without TS the walk
-# ends at the first missing component, which the caller makes and then walks again with TS.
-# TD is the last directory reached, TM its mode and TU its owner.
+# stays empty when only root and TO could change any component on the way; otherwise UP is the
+# component to blame and UW the reason: OWNER=uid (owned by a user other than root and TO),
+# WRITABLE (every user may write it and it has no sticky bit), GROUP=group (its group may write
+# it, and a user other than root and TO can be in that group), LINK (a link in a directory that
+# has the sticky bit or that its group or every user may write, owned neither by root, TO nor
+# that directory's owner), UNREADABLE (its listing cannot be read, or links lead on too long),
+# KIND (neither a directory, a link nor a regular file: nothing the walk can follow), TARGET (UP
+# is a link whose target was missing when it was read), VANISHED (a component missing from its
+# listing was there when it was tested; or, when TS is set, a component is missing although the
+# caller found the whole path there).
+# A component missing from its listing ends the walk, unless TMK is set: then a component that
+# the path itself names (not one that a link's target names) is made with mkdir, which fails on
+# anything already there, in its parent, a directory that has just passed the walk; whatever
+# stands there then is walked on. TMADE lists the directories this walk made, the last made
+# first, one a line: the path that CP names ("the named path"), a blank, and the path where it
+# was made, without links.
+# TE is set when the walk reached the end of the path, TD is the last directory reached (without
+# links), TM its mode, TU its owner, and TY is d when the last component was a directory.
+# The components ahead are listed by one ls (TB, the listing; TBA, the paths it lists) from UP
+# along the rest of the path up to a "..", and again after a link or a directory made.
 trustPath() {
-UW="";UP="/";TD="/";TM="";TU="";TN=0;TK=0;TF=0;TA=""
-TR=`expr "x$CP" : 'x/*\(.*\)'`
+UW="";UP="/";TD="/";TM="";TU="";TN=0;TK=0;TF=0;TA="";TE="";TY="";TMADE="";TMT="";TBA="";TB=""
+TR="${CP#"${CP%%[!/]*}"}"
 while :
 do
-TL=`ls -ldn "$UP" 2>/dev/null`
-if [ -z "$TL" ] && [ ! -h "$UP" ] && [ ! -d "$UP" ] && [ ! -f "$UP" ];then
-if [ $TF = 1 ];then UW=TARGET;UP="$TA";elif [ -n "$TS" ];then UW=VANISHED;fi
+if [ -z "$TBA" ] || [ "$UP" != "${TBA%%"$NLC"*}" ];then
+set -- "$UP";TP="$UP";TBA="$UP$NLC"
+IFS=/
+for TW in $TR
+do
+case "$TW" in ""|.) continue;; ..) break;; esac
+if [ "$TP" = / ];then TP="/$TW";else TP="$TP/$TW";fi
+set -- "$@" "$TP";TBA="$TBA$TP$NLC"
+done
+IFS="$TI"
+TB=`LC_ALL=C ls -ldn "$@" 2>/dev/null`
+TB="$TB$NLC"
+fi
+TBA="${TBA#*"$NLC"}"
+# The first line left names UP when it is the line of a link to UP or ends with UP after the
+# eight fields before the name. No line left: UP was missing when it was listed. Another line:
+# UP is listed again on its own.
+TL="";TW="${TB%%"$NLC"*}";TH=""
+case "$TW" in
+l*" $UP -> "*) TH="${TW%%" $UP -> "*}";;
+*" $UP") TH="${TW%" $UP"}";;
+esac
+if [ -n "$TH" ];then set -- $TH;if [ $# != 8 ];then TH="";fi;fi
+if [ -n "$TH" ];then
+TL="$TW";TB="${TB#*"$NLC"}"
+elif [ -n "${TB%"$NLC"}" ];then
+TL=`ls -ldn "$UP" 2>/dev/null`;TB="$NLC";TBA=""
+fi
+if [ -z "$TL" ];then
+if [ -h "$UP" ] || [ -e "$UP" ];then
+# There, though missing from its listing: it has changed meanwhile, unless it cannot be listed.
+if [ -n "`ls -ldn "$UP" 2>/dev/null`" ];then UW=VANISHED;else UW=UNREADABLE;fi
 break
 fi
-case "$TL" in ""|*"$NLC"*) UW=UNREADABLE;break;; esac
+if [ $TF = 1 ];then UW=TARGET;UP="$TA";break;fi
+if [ -n "$TMK" ] && [ "$TMT" != "$UP" ];then
+TMT="$UP"
+if mkdir "$UP" 2>/dev/null;then
+# The named path: CP without as many components as the rest of the path holds.
+TP="$CP";IFS=/
+for TW in $TR;do if [ -n "$TW" ];then TP="${TP%"${TP##*[!/]}"}";TP="${TP%/*}";fi;done
+IFS="$TI";TP="${TP%"${TP##*[!/]}"}"
+TMADE="${TP:-/} $UP$NLC$TMADE"
+fi
+TBA="";continue
+fi
+if [ -n "$TS" ];then UW=VANISHED;fi
+break
+fi
+case "$TL" in *"$NLC"*) UW=UNREADABLE;break;; esac
 set -- $TL
 case "$1" in
 l*)
-case "$TM" in ????????w*|?????????[tT]*) if [ "$3" != 0 ] && [ "$3" != "$TO" ] && [ "$3" != "$TU" ];then UW=LINK;break;fi;; esac
-TN=`expr $TN + 1`
-TX=`expr "x$TL" : 'x[^>]*-> \(.*\)'`
-case "$TL" in *" $UP -> $TX") ;; *) TX="";; esac
-if [ -z "$TX" ] || [ $TN -gt 40 ];then UW=UNREADABLE;break;fi
+case "$TM" in ????????w*|?????????[tT]*|?????w*) if [ "$3" != 0 ] && [ "$3" != "$TO" ] && [ "$3" != "$TU" ];then UW=LINK;break;fi;; esac
+TN=$((TN+1))
+TX="${TL#*" $UP -> "}"
+if [ "$TX" = "$TL" ] || [ -z "$TX" ] || [ $TN -gt 40 ];then UW=UNREADABLE;break;fi
 # TK counts the components still to come that the targets of links put there.
-TA="$UP";IFS=/;set -- $TX;IFS="$TI"
-for TW do case "$TW" in ""|.) ;; *) TK=`expr $TK + 1`;; esac;done
+TA="$UP";IFS=/
+for TW in $TX;do case "$TW" in ""|.) ;; *) TK=$((TK+1));; esac;done
+IFS="$TI"
 case "$TX" in
-/*) TR=`expr "x$TX/$TR" : 'x/*\(.*\)'`;UP=/;continue;;
+/*) TW="$TX/$TR";TR="${TW#"${TW%%[!/]*}"}";UP=/;TBA="";continue;;
 esac
-TR="$TX/$TR";;
+TR="$TX/$TR";TBA="";;
 d*|-*)
 if [ "$3" != 0 ] && [ "$3" != "$TO" ];then UW="OWNER=$3";break;fi
-case "$1" in ????????w[!tT]*) UW=WRITABLE;break;; esac
-TD="$UP";TM="$1";TU="$3";;
+case "$1" in
+????????w[!tT]*) UW=WRITABLE;break;;
+????????w*) ;;
+?????w*) trustGroup "$4";if [ -n "$TW" ];then UW="GROUP=$TW";break;fi;;
+esac
+TD="$UP";TM="$1";TU="$3";TY="${1%"${1#?}"}";;
 *) UW=KIND;break;;
 esac
 # The next component of the rest, relative to TD: empty ones and "." are skipped.
 TC=""
 while [ -z "$TC" ] && [ -n "$TR" ]
 do
-IFS=/;set -- $TR;IFS="$TI"
-TC="$1";TR=""
-if [ $# -gt 0 ];then shift;fi
-for TW do if [ -n "$TR" ];then TR="$TR/$TW";else TR="$TW";fi;done
+TC="${TR%%/*}"
+case "$TR" in */*) TR="${TR#*/}";; *) TR="";; esac
 if [ "$TC" = . ];then TC="";fi
 done
 TF=0
-if [ -n "$TC" ] && [ $TK -gt 0 ];then TF=1;TK=`expr $TK - 1`;fi
+if [ -n "$TC" ] && [ $TK -gt 0 ];then TF=1;TK=$((TK-1));fi
 case "$TC" in
-"") break;;
-..) UP=`dirname "$TD"`;;
+"") TE=1;break;;
+..) UP="${TD%/*}";UP="${UP:-/}";;
 *) if [ "$TD" = / ];then UP="/$TC";else UP="$TD/$TC";fi;;
 esac
 done
+}
+# trustRefusal writes the refusal of the walk just ended for the subject $1 (the scout's type,
+# the registration's location number): "UNSAFE:" subject ":" reason ":" component.
+trustRefusal() {
+printf '%s\n' "UNSAFE:$1:$UW:$UP"
 }
 )cfg";
 
@@ -256,46 +358,36 @@ do
 # ADP is the location directory: the target directory and its architecture part.
 ADP="$RD"
 if [ "$AD" != "EMPTY" ];then ADP="$RD/$AD";fi
-# A first look before anything is made, so that nothing is made through another user's
-# directory or link.
-CP="$ADP";TS="";trustPath
-if [ -n "$UW" ];then echo "UNSAFE:$T:$UW:$UP";continue;fi
+# One walk of the whole path, which makes what is missing on the way (with "create if missing",
+# or below a target directory that is there) one directory at a time, each in a parent that has
+# just passed the walk, so that nothing is made through another user's directory or link.
+CP="$ADP";TS="";TMK=""
+if [ "@CreatePaths@" != "0" ] || [ -d "$RD" ];then TMK=1;fi
+trustPath
+# The directories made for it, the target directory's deepest first, then the architecture
+# part's: each line of TMADE is the named path and where it was made.
 MADE=""
-if [ ! -d "$RD" ];then
-if [ "@CreatePaths@" = "0" ];then
-echo "CREATE_FAILURE:$T";continue
-fi
-NEW="";P="";D="$RD"
-while [ ! -d "$D" ] && [ ! -h "$D" ] && [ "$D" != "$P" ];do NEW="$NEW $D";P="$D";D=`dirname "$D"`;done
-MDIR="$RD"
-@mkdirCommand@
-MADE="$NEW"
-fi
-)cfg";
-
-const char piece3[] = R"cfg(if [ "$ADP" != "$RD" ] && [ -d "$RD" ] && [ ! -d "$ADP" ];then
-NEW="";P="";D="$ADP"
-while [ ! -d "$D" ] && [ ! -h "$D" ] && [ "$D" != "$P" ];do NEW="$NEW $D";P="$D";D=`dirname "$D"`;done
-(cd "$RD";MDIR="$ADP";@mkdirCommand@)
-MADE="$MADE$NEW"
-fi
-# What the first look found missing proves nothing about what stands there now. Whether the
-# location is there is decided once, here: the deepest of the location and the directories made
-# for it that is there (CP) is walked again, whole, with every component present, and the
-# location counts as there only when it is CP itself. Only then are the made directories handed
-# to the clean-up; after a refusal they are left where they are, for removing them would go
-# through that path.
-CP="";for D in "$ADP" "$RD" $MADE;do if [ -z "$CP" ] && [ -d "$D" ];then CP="$D";fi;done
-if [ -n "$CP" ];then TS=1;trustPath;fi
+IFS="$NLC"
+for D in $TMADE;do case "${D%% *}" in "$RD"/*) ;; *) MADE="$MADE$D$NLC";; esac;done
+for D in $TMADE;do case "${D%% *}" in "$RD"/*) MADE="$MADE$D$NLC";; esac;done
+IFS="$TI"
 if [ -n "$UW" ];then
-echo "UNSAFE:$T:$UW:$UP"
-for D in $MADE;do if [ -d "$D" ] && [ ! -h "$D" ];then echo "LEFT:$T:$D";fi;done
+trustRefusal "$T"
+# What was made stays where it was made: removing it would go through a path that is refused.
+IFS="$NLC"
+for D in $MADE;do printf '%s\n' "LEFT:$T:${D%% *}:${D#* }";done
+IFS="$TI"
 continue
 fi
-if [ -n "$CP" ];then
-for D in $MADE;do if [ -d "$D" ] && [ ! -h "$D" ];then echo "CREATED:$T:$D";fi;done
+if [ -z "$TMK" ];then
+echo "CREATE_FAILURE:$T";continue
 fi
-if [ "$CP" != "$ADP" ];then
+IFS="$NLC"
+for D in $MADE;do echo "CREATED:$T:${D%% *}";done
+IFS="$TI"
+)cfg";
+
+const char piece3[] = R"cfg(if [ -z "$TE" ] || [ "$TY" != d ];then
 echo "READONLY:$T"
 elif [ -r "$ADP/$IF" ];then
 # Installed. The marker file tells which host pushed it: only its first line is read, only

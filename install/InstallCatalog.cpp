@@ -62,13 +62,14 @@ const char* const InstallCatalog[kInstallCatalogEntries] = {
     /* 153 */ "  The %1$s portion was not scouted: %2$s",
     /* 154 */ "  The location `%2$s' of the %1$s portion is refused: `%3$s' on its path belongs to the user with id %4$s, neither root nor the user the installer runs as.",
     /* 155 */ "  The location `%2$s' of the %1$s portion is refused: every user may write to `%3$s' on its path, which has no sticky bit.",
-    /* 156 */ "  The location `%2$s' of the %1$s portion is refused: `%3$s' on its path is a symbolic link in a directory that others may write, owned neither by root nor by that directory's owner.",
+    /* 156 */ "  The location `%2$s' of the %1$s portion is refused: `%3$s' on its path is a symbolic link in a directory that others may write, owned neither by root, by the user the installer runs as, nor by that directory's owner.",
     /* 157 */ "  The location `%2$s' of the %1$s portion is refused: `%3$s' on its path cannot be examined (its listing cannot be read, or symbolic links lead on too long).",
     /* 158 */ "  The location `%2$s' of the %1$s portion is refused: `%3$s' on its path was missing when the path was walked, although the location was there (another user may be moving a directory on its path).",
     /* 159 */ "  The location `%2$s' of the %1$s portion is refused: `%3$s' on its path is neither a directory, a symbolic link nor a regular file, and cannot be followed.",
     /* 160 */ "  The location `%2$s' of the %1$s portion is refused: `%3$s' on its path is a symbolic link whose target was missing when it was read, and cannot be followed.",
     /* 161 */ "  The directory `%2$s' made for the %1$s portion is left in place: its location was refused, and nothing is removed through a path that another user could change.",
     /* 162 */ "  The location `%2$s' of the %1$s portion is refused: `%3$s' on its path is missing, in a directory that every user may write, so another user could make it.",
+    /* 163 */ "  The location `%2$s' of the %1$s portion is refused: the group %4$s may write to `%3$s' on its path, and users other than root and the user the installer runs as can be in that group.",
 };
 
 const char* const InstallOpsCatalog[kInstallOpsCatalogEntries] = {

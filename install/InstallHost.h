@@ -32,6 +32,15 @@ enum FSState {
 
 ARRAY_INSTANCE(FSState);
 
+/// A location the scout refused because another user could change it, and the text of its
+/// refusal.
+struct RefusedLocation {
+    Str location;
+    Str refusal;
+};
+
+ARRAY_INSTANCE(RefusedLocation);
+
 class InstallHost {
 public:
     /// What feeds a command's standard input (runCommand's input argument).
@@ -153,10 +162,8 @@ public:
     /// Directories the scouts of this attempt made on the host, in the order reported; the
     /// clean-up removes those still empty.
     Array<Str> scoutCreated;
-    /// Locations the scouts of this attempt refused because another user could change them,
-    /// and the text of each refusal, at the same position.
-    Array<Str> unsafeLocations;
-    Array<Str> unsafeRefusals;
+    /// Locations the scouts of this attempt refused because another user could change them.
+    Array<RefusedLocation> refusedLocations;
     int bufferedReadFd = 0;
 
 private:

@@ -20,9 +20,11 @@ const char kCreatedWord[] = "CREATED:";
 const char kUnsafeWord[] = "UNSAFE:";
 const char kLeftWord[] = "LEFT:";
 const char kOwnerReason[] = "OWNER=";
+const char kGroupReason[] = "GROUP=";
 
 // Catalog messages that refuse a location another user could change, by the walk's reason.
 const long kOwnedByAnotherUser = 154;
+const long kWritableByItsGroup = 163;
 const long kNotExamined = 157;
 const struct {
     const char* reason;
@@ -116,6 +118,18 @@ bool isUnsafeLocationLine(const Str& line) {
     return beginsWith(line, kUnsafeWord);
 }
 
+bool readWalkRefusal(const Str& line, WalkRefusal& refusal) {
+    if (!isUnsafeLocationLine(line))
+        return false;
+    int pos = static_cast<int>(std::strlen(kUnsafeWord));
+    if (line.index(':', pos) < 0)
+        return false;
+    refusal.subject = field(line, pos);
+    refusal.reason = field(line, pos);
+    refusal.component = line.from(pos);
+    return true;
+}
+
 bool isLeftDirectoryLine(const Str& line) {
     return beginsWith(line, kLeftWord);
 }
@@ -137,6 +151,11 @@ Message unsafeLocationMessage(const Str& label, const Str& location, const Str& 
             number = kOwnedByAnotherUser;
             arguments.put(owner);
         }
+    }
+    if (reason.contains(kGroupReason, 0) &&
+        reason.length() > static_cast<int>(std::strlen(kGroupReason))) {
+        number = kWritableByItsGroup;
+        arguments.put(printable(reason.after('=')));
     }
     return installMessage(number, Any(arguments));
 }
@@ -186,43 +205,60 @@ void ScoutQuestions::noteCreatedDirectory(const Str& line) {
     }
     dbFile << "The scout made " << dir << " on " << host_.getName() << std::endl;
     host_.scoutCreated.put(dir);
+    created_.emplace_back(id, dir);
 }
 
 void ScoutQuestions::refuseUnsafeLocation(const Str& line) {
-    int pos = line.index(':') + 1;
-    int id = InstallType::id(field(line, pos));
-    Str reason = field(line, pos);
-    Str blamed(line.from(pos));
+    WalkRefusal walk;
+    int id = readWalkRefusal(line, walk) ? InstallType::id(walk.subject) : -1;
     if (!wasAsked(id) || host_.getState(InstallType(id)) != FS_UNKNOWN) {
         dbFile << "Ignoring the line: no refusal for a type asked about" << std::endl;
         return;
     }
     InstallType type(id);
     Str location = host_.archPath(type, '/');
-    Message refusal = unsafeLocationMessage(type.myLabel(), location, reason, blamed);
-    dbFile << "Refusing " << location << " on " << host_.getName() << ": " << reason << " at "
-           << printable(blamed) << std::endl;
+    Message refusal = unsafeLocationMessage(type.myLabel(), location, walk.reason, walk.component);
+    dbFile << "Refusing " << location << " on " << host_.getName() << ": " << printable(walk.reason)
+           << " at " << printable(walk.component) << std::endl;
     hostFailures.addFailure(host_.getName(), refusal);
     host_.setState(type, FS_FAILED);
-    host_.unsafeLocations.put(location);
-    host_.unsafeRefusals.put(refusal.bound_msg());
+    host_.refusedLocations.put(RefusedLocation{location, refusal.bound_msg()});
+    // What the type's claim handed to the clean-up is taken back.
+    for (const auto& made : created_) {
+        if (made.first != id)
+            continue;
+        for (int i = host_.scoutCreated.length() - 1; i >= 0; --i) {
+            if (host_.scoutCreated[i] == made.second)
+                host_.scoutCreated.del(i);
+        }
+        dbFile << "Not removing " << printable(made.second) << ": its location was refused"
+               << std::endl;
+    }
 }
 
 void ScoutQuestions::noteLeftDirectory(const Str& line) {
     int pos = line.index(':') + 1;
     int id = InstallType::id(field(line, pos));
-    Str dir(line.from(pos));
+    Str rest(line.from(pos));
     Str location = wasAsked(id) ? host_.archPath(InstallType(id), '/') : Str();
     bool refused = false;
-    for (int i = 0; i < host_.unsafeLocations.length() && !location.empty(); ++i)
-        refused = refused || host_.unsafeLocations[i] == location;
-    if (!refused || !isAtOrBelow(location, dir)) {
+    for (int i = 0; i < host_.refusedLocations.length() && !location.empty(); ++i)
+        refused = refused || host_.refusedLocations[i].location == location;
+    // The directory is the first text before a ':' that names the location or a parent of it
+    // (a longer one would continue with '/'); where it was made follows.
+    Str made;
+    for (int at = rest.index(':'); refused && at > 0 && made.empty();
+         at = rest.index(':', at + 1)) {
+        if (isAtOrBelow(location, Str(rest.chars(), at)))
+            made = rest.from(at + 1);
+    }
+    if (made.empty() || made[0] != '/') {
         dbFile << "Ignoring the line: no directory left for a location refused" << std::endl;
         return;
     }
-    dbFile << "The scout left " << printable(dir) << " on " << host_.getName() << std::endl;
+    dbFile << "The scout left " << printable(made) << " on " << host_.getName() << std::endl;
     Array<Str> arguments;
     arguments.put(InstallType(id).myLabel());
-    arguments.put(printable(dir));
+    arguments.put(printable(made));
     hostFailures.addWarning(host_.getName(), installMessage(kLeftInPlace, Any(arguments)));
 }

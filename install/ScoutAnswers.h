@@ -11,6 +11,7 @@
 #include "foundation/Str.h"
 #include "install/InstallType.h"
 
+#include <utility>
 #include <vector>
 
 class InstallHost;
@@ -32,20 +33,36 @@ bool isReadableReplyLine(const Str& line);
 /// Whether line reports a directory that the scout made: "CREATED:" type ":" directory.
 bool isCreatedDirectoryLine(const Str& line);
 
-/// Whether line reports a location that another user could change: "UNSAFE:" type ":" reason
-/// ":" path, the reason being "OWNER=" uid, "WRITABLE", "LINK", "UNREADABLE", "VANISHED",
-/// "KIND" or "TARGET" (see the walk in ConfigData.cpp) and the path the component to blame.
+/// Whether line reports a location that another user could change: a refusal of the walk
+/// (readWalkRefusal).
 bool isUnsafeLocationLine(const Str& line);
 
+/// A refusal of the path walk (trustRefusal in ConfigData.cpp): "UNSAFE:" subject ":" reason
+/// ":" component. The subject is the scout's install type or the registration's location
+/// number; the reason is "OWNER=" uid, "GROUP=" group, "WRITABLE", "LINK", "UNREADABLE",
+/// "VANISHED", "KIND", "TARGET" or, from the registration, "MISSING"; the component is the one
+/// to blame (it may hold ':').
+struct WalkRefusal {
+    Str subject;
+    Str reason;
+    Str component;
+};
+
+/// Reads line as a refusal of the walk into refusal; false, with refusal untouched, when line
+/// is none (it lacks the word or the colon after its subject). A reason without a colon after
+/// it leaves the component empty.
+bool readWalkRefusal(const Str& line, WalkRefusal& refusal);
+
 /// Whether line reports a directory made for a location that was then refused, and left in
-/// place: "LEFT:" type ":" directory.
+/// place: "LEFT:" type ":" directory ":" where, the directory named by the path of the type's
+/// location (it or one of its parents) and where it was made, without links.
 bool isLeftDirectoryLine(const Str& line);
 
 /// The refusal of location (of the portion label) for the walk's reason and the component it
 /// blames: InstallCatalog 154 ("OWNER=" uid), 155 WRITABLE, 156 LINK, 158 VANISHED, 159 KIND,
-/// 160 TARGET, 162 MISSING (absent in a directory every user may write), and 157 for
-/// UNREADABLE or any reason it does not know. Characters of component that do not print are
-/// shown as '?'.
+/// 160 TARGET, 162 MISSING (absent in a directory every user may write), 163 ("GROUP=" group),
+/// and 157 for UNREADABLE or any reason it does not know. Characters of component (and of the
+/// group) that do not print are shown as '?'.
 Message unsafeLocationMessage(const Str& label, const Str& location, const Str& reason,
                               const Str& component);
 
@@ -67,15 +84,17 @@ public:
     void noteCreatedDirectory(const Str& line);
 
     /// Takes an "UNSAFE:" line for a type asked about and not answered yet: files the refusal
-    /// of the type's location (unsafeLocationMessage), sets the type's state to FS_FAILED and
-    /// adds the location to the host's unsafeLocations and the refusal's text to its
-    /// unsafeRefusals. Anything else is logged and ignored.
+    /// of the type's location (unsafeLocationMessage), sets the type's state to FS_FAILED,
+    /// adds the location and the refusal's text to the host's refusedLocations, and takes back
+    /// from the host's scoutCreated what the type's "CREATED:" lines added: nothing is removed
+    /// through a refused path. Anything else is logged and ignored.
     void refuseUnsafeLocation(const Str& line);
 
-    /// Takes a "LEFT:" line for a type whose location this scout refused, naming that
-    /// location or one of its parents: files a warning (InstallCatalog 161) that the directory
-    /// is left in place. It is not handed to the clean-up, which would remove it through a path
-    /// that another user could change. Anything else is logged and ignored.
+    /// Takes a "LEFT:" line for a type whose location this scout refused, whose directory is
+    /// that location or one of its parents: files a warning (InstallCatalog 161) that names
+    /// where the directory was made and says that it is left in place. It is not handed to the
+    /// clean-up, which would remove it through a path that another user could change. Anything
+    /// else is logged and ignored.
     void noteLeftDirectory(const Str& line);
 
 private:
@@ -83,4 +102,6 @@ private:
 
     InstallHost& host_;
     std::vector<char> asked_; // by install-type position
+    // The directories that each type's "CREATED:" lines added to the host's scoutCreated.
+    std::vector<std::pair<int, Str>> created_;
 };

@@ -13,10 +13,12 @@
 // and, before a type's status line, "CREATED:" type ":" directory for each directory it made.
 // In place of a status line, "UNSAFE:" type ":" reason ":" path refuses a location whose path
 // another user could change (a component owned by another user than root and the user the
-// scout runs as, one that every user may write without the sticky bit, another user's link in
-// a directory that others may write, or a component the walk cannot follow), followed by
-// "LEFT:" type ":" directory for each directory made for it, which stays; the probe walks the
-// whole path again once everything on it is there, and claims only after that walk.
+// scout runs as, one that every user may write without the sticky bit, one that its group may
+// write when another user can be in that group, another user's link in a directory that others
+// may write, or a component the walk cannot follow), followed by "LEFT:" type ":" directory
+// ":" where for each directory made for it, which stays; the probe walks the path once, making
+// what is missing on it one directory at a time in a parent that has just passed the walk, and
+// claims only after that walk.
 // The planning parses the reply, taking only answers to the types asked about, once each
 // (ScoutAnswers.h); fileUnansweredScoutTypes catches types that got no line.
 #include "install/ScoutScript.h"

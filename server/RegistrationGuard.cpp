@@ -5,6 +5,7 @@
 #include "install/ConfigData.h"
 #include "install/InstallHost.h"
 #include "install/InstallType.h"
+#include "install/ScoutAnswers.h"
 #include "install/ShellWord.h"
 
 #include <sstream>
@@ -56,16 +57,17 @@ Str registrationGuardScript(const Array<Str>& locations) {
     // Whether a location exists is asked before its walk: what exists then is walked whole,
     // so that a component missing on the way (one another user moved away meanwhile) refuses
     // it, and a component another user makes later is that user's, which the walk refuses.
-    script += "for CP in";
+    script += "LN=0\nfor CP in";
     for (int i = 0; i < locations.length(); i++)
         script += Str(" ") + shellQuote(locations[i]);
     script += "\ndo\n"
+              "LN=$((LN+1))\n"
               "E=0;TS=\"\";if [ -d \"$CP\" ];then E=1;TS=1;fi\n"
               "trustPath\n"
               "if [ -z \"$UW\" ] && [ $E = 0 ];then\n"
               "case \"$TM\" in ????????w*) UW=MISSING;; esac\n"
               "fi\n"
-              "if [ -n \"$UW\" ];then echo \"UNSAFE:$UW:$UP\";else echo SAFE;fi\n"
+              "if [ -n \"$UW\" ];then trustRefusal $LN;else echo SAFE;fi\n"
               "done\n"
               "echo CHECKED\n";
     return script;
@@ -83,21 +85,21 @@ RegistrationGuardVerdict walkRegistrationLocations(const InstallHost& server,
     server.runCommand(shell, registrationGuardScript(locations), output, error,
                       InstallHost::INPUT_STRING);
     std::istringstream lines(std::string(output.chars(), static_cast<size_t>(output.length())));
-    const std::string unsafe = "UNSAFE:";
     int answered = 0;
     bool checked = false;
-    for (std::string line; std::getline(lines, line);) {
+    for (std::string text; std::getline(lines, text);) {
+        Str line(text.c_str());
+        WalkRefusal refusal;
         if (line == "SAFE" && answered < locations.length()) {
             answered++;
-        } else if (line.compare(0, unsafe.size(), unsafe) == 0 && answered < locations.length()) {
-            std::string rest = line.substr(unsafe.size());
-            size_t colon = rest.find(':');
+        } else if (readWalkRefusal(line, refusal) && answered < locations.length() &&
+                   refusal.subject == Str(std::to_string(answered + 1).c_str())) {
             verdict.answered = true;
-            verdict.refused = Str(rest.c_str()) + " (on the way to " + locations[answered] + ")";
             verdict.location = locations[answered];
-            verdict.reason = Str(rest.substr(0, colon).c_str());
-            if (colon != std::string::npos)
-                verdict.component = Str(rest.substr(colon + 1).c_str());
+            verdict.reason = refusal.reason;
+            verdict.component = refusal.component;
+            verdict.refused = refusal.reason + ":" + refusal.component + " (on the way to " +
+                              verdict.location + ")";
             return verdict;
         } else if (line == "CHECKED") {
             checked = true;

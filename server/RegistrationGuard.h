@@ -18,9 +18,10 @@ Array<Str> locationsNamedBy(const InstallHost& server, const Str& script);
 // locationsNamedBy gives it), or "" when none is.
 Str labelOfLocation(const InstallHost& server, const Str& location);
 
-// The shell that walks each location: one line a location, "SAFE" or "UNSAFE:" reason ":"
-// component (reason as the scout gives it, or MISSING: absent, in a directory that every user
-// may write), then "CHECKED". A location that is there is walked as the scout walks a location
+// The shell that walks each location: one line a location, "SAFE" or the walk's refusal
+// (readWalkRefusal) whose subject is the location's number, counted from 1 (its reason as the
+// scout gives it, or MISSING: absent, in a directory that every user may write), then
+// "CHECKED". A location that is there is walked as the scout walks a location
 // it found or made: a component missing on the way refuses it (VANISHED).
 Str registrationGuardScript(const Array<Str>& locations);
 

@@ -86,8 +86,8 @@ int registerInstallation() {
     // never from a location that another user could change. A refused location that it does
     // not use (the manual pages, say) keeps nothing from being registered.
     Array<Str> used = locationsNamedBy(*server, script);
-    for (int i = 0; i < server->unsafeLocations.length(); ++i) {
-        const Str& location = server->unsafeLocations[i];
+    for (int i = 0; i < server->refusedLocations.length(); ++i) {
+        const Str& location = server->refusedLocations[i].location;
         bool isUsed = false;
         for (int k = 0; k < used.length() && !isUsed; ++k)
             isUsed = used[k] == location;
@@ -95,7 +95,7 @@ int registerInstallation() {
             continue;
         dbFile << "Not registering the installation: " << location << " on " << argInfo.host
                << " was refused." << std::endl;
-        status((Str(kUnsafeLocationUsed) + server->unsafeRefusals[i]).chars());
+        status((Str(kUnsafeLocationUsed) + server->refusedLocations[i].refusal).chars());
         return 0;
     }
 

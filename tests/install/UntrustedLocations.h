@@ -50,7 +50,13 @@ inline std::string prepareScript(const std::string& base) {
            "ln -s data/opt \"$B/ropt\"\n"
            "ln -s ../tmp/kd \"$B/data/tokd\"\n"
            "ln -s \"$B/tmp/nl\" \"$B/via\"\n"
-           "ln -s loop \"$B/loop\"\n" +
+           "ln -s loop \"$B/loop\"\n"
+           "mkdir \"$B/racing\"\n"
+           "printf '#!/bin/sh\\ncase \"$*\" in *%s/tmp/race*) " +
+           asNobody() +
+           "mkdir %s/tmp/race 2>/dev/null;; esac\\nexec /bin/mkdir \"$@\"\\n' \"$B\" \"$B\" "
+           "> \"$B/racing/mkdir\"\n"
+           "chmod 755 \"$B/racing/mkdir\"\n" +
            asNobody() +
            "sh -c '\n"
            "set -e\n"
@@ -65,11 +71,11 @@ inline std::string prepareScript(const std::string& base) {
            "' \"$B\"\n";
 }
 
-// An mkdirCommand under which nobody makes a location's missing parent "race" just before
-// root's mkdir runs: what another user can do between the scout's first look and its mkdir.
-inline const char* racingMkdirCommand() {
-    return "case \"$MDIR\" in */race/bin) setpriv --reuid=nobody --regid=nogroup "
-           "--clear-groups mkdir \"`dirname $MDIR`\";; esac;/bin/mkdir -p $MDIR";
+// A defaultPath under which nobody makes a location's missing parent "race" below base just
+// before root's mkdir there runs (the mkdir that prepareScript puts in "racing"): what another
+// user can do between the scout's look at a missing directory and its mkdir.
+inline std::string racingPath(const std::string& base) {
+    return "PATH=\"" + base + "/racing:/bin:/usr/bin:$PATH\"; umask 022";
 }
 
 struct Case {
@@ -145,22 +151,20 @@ inline void expectReply(const std::vector<std::string>& want, const std::vector<
 // ran; run after the scout, its output must be unsafeLeftAlone().
 inline std::string unsafeListing(const std::string& base) {
     return "cd '" + base +
-           "' && ls -A other tmp/ka/bin tmp/kb/db tmp/kd tmp/race tmp/race/bin && cat rootonly && "
+           "' && ls -A other tmp/ka/bin tmp/kb/db tmp/kd tmp/race && cat rootonly && "
            "{ test -e canary || echo no canary; }";
 }
-// The "LEFT:" lines of the scout's reply: the directories made for the "race" location, which
-// it refused once they were there (nobody's "race" among them, which was missing when the scout
-// looked first).
-inline std::vector<std::string> expectedLeft(const std::string& base) {
-    return {"LEFT:RACE:" + base + "/tmp/race/bin", "LEFT:RACE:" + base + "/tmp/race"};
+// The "LEFT:" lines of the scout's reply: none, for root makes a directory only in a parent
+// that has just passed the walk, and nobody's "race" is not root's.
+inline std::vector<std::string> expectedLeft(const std::string&) {
+    return {};
 }
 
 inline const char* unsafeLeftAlone() {
-    // The directory that root's mkdir made in nobody's "race" stays, empty: the scout refuses
-    // the location before it writes anything there, and reports what was made for it as left
-    // in place rather than remove it through another user's directory.
-    return "other:\n\ntmp/ka/bin:\nbin\n\ntmp/kb/db:\nregistry\n\ntmp/kd:\n\ntmp/race:\nbin\n\n"
-           "tmp/race/bin:\nsecret\nno canary\n";
+    // Root makes nothing in nobody's "race": the scout refuses the location before it writes
+    // anything there.
+    return "other:\n\ntmp/ka/bin:\nbin\n\ntmp/kb/db:\nregistry\n\ntmp/kd:\n\ntmp/race:\n"
+           "secret\nno canary\n";
 }
 
 } // namespace untrusted

@@ -122,7 +122,10 @@ TEST_F(ScoutAnswersTest, RefusedLocationsFailTheirTypesWithTheReason) {
          "every user may write to `/t/ww' on its path, which has no sticky bit."},
         {"KL", "LINK:/t/kc",
          "`/t/kc' on its path is a symbolic link in a directory that others may write, owned "
-         "neither by root nor by that directory's owner."},
+         "neither by root, by the user the installer runs as, nor by that directory's owner."},
+        {"KG", "GROUP=staff:/t/grp",
+         "the group staff may write to `/t/grp' on its path, and users other than root and the "
+         "user the installer runs as can be in that group."},
         {"KU", "UNREADABLE:/t/loop",
          "`/t/loop' on its path cannot be examined (its listing cannot be read, or symbolic "
          "links lead on too long)."},
@@ -170,8 +173,8 @@ TEST_F(ScoutAnswersTest, RefusedLocationsFailTheirTypesWithTheReason) {
         refused.push_back(tree / c.type);
     }
     std::vector<std::string> remembered;
-    for (int i = 0; i < host->unsafeLocations.length(); ++i)
-        remembered.push_back(str(host->unsafeLocations[i]));
+    for (int i = 0; i < host->refusedLocations.length(); ++i)
+        remembered.push_back(str(host->refusedLocations[i].location));
     EXPECT_EQ(refused, remembered);
     EXPECT_EQ(FS_UNKNOWN, host->getState(InstallType(Str("SRVONLY"))));
     EXPECT_EQ(FS_PUSH, host->getState(InstallType(Str("LATE"))));
@@ -181,23 +184,27 @@ TEST_F(ScoutAnswersTest, RefusedLocationsFailTheirTypesWithTheReason) {
     EXPECT_EQ(std::string::npos, failures.find("LATE")) << failures;
 }
 
-// Directories made for a location that the scout then refused are named in a warning each and
-// left where they are, never handed to the clean-up, which would remove them through a path
-// another user could change. A "LEFT:" line counts only for a location refused, and only for
-// that location or a directory on its way.
+// Directories made for a location that the scout then refused are named in a warning each,
+// where they were made, and left where they are, never handed to the clean-up, which would
+// remove them through a path another user could change. A "LEFT:" line counts only for a
+// location refused, and only for that location or a directory on its way.
 TEST_F(ScoutAnswersTest, DirectoriesMadeForARefusedLocationAreNamedAndLeftInPlace) {
     makeType("RACE", "both", (tree / "race/bin").c_str());
     makeType("FINE", "both", (tree / "fine").c_str());
     argInfo.platformIndex = OperationInfo("KX:fp:FINE:generic::1:1\n", Str("KX"));
-    forge("LEFT:RACE:" + tree / "race/bin" + "\n" + // before its refusal
-          "UNSAFE:RACE:OWNER=65534:" + tree / "race" + "\n" + "LEFT:RACE:" + tree / "race/bin" +
-          "\n" + "LEFT:RACE:" + tree / "race" + "\n" + "LEFT:RACE:/etc\n" + // not on its way
-          "LEFT:FINE:" + tree / "fine" + "\n" + "GETFROM:" + self + ":FINE\n" +
-          record(tree / "fine") + "LEFT:FINE:" + tree / "fine" + "\n"); // never refused
+    const std::string made = tree / "data/race";
+    forge("LEFT:RACE:" + tree / "race/bin:" + made + "/bin\n" + // before its refusal
+          "UNSAFE:RACE:OWNER=65534:" + tree / "race" + "\n" +
+          "LEFT:RACE:" + tree / "race/bin:" + made + "/bin\n" +
+          "LEFT:RACE:" + tree / "race:" + made + "\n" + "LEFT:RACE:/etc:/etc\n" + // not on its way
+          "LEFT:RACE:" + tree / "race:relative\n" + // not where it was made
+          "LEFT:FINE:" + tree / "fine:" + tree / "fine" + "\n" + "GETFROM:" + self + ":FINE\n" +
+          record(tree / "fine") + "LEFT:FINE:" + tree / "fine:" + tree / "fine" +
+          "\n"); // never refused
     InstallHost* host = plan();
 
     std::string failures = failuresText();
-    for (const std::string& dir : {tree / "race/bin", tree / "race"}) {
+    for (const std::string& dir : {made + "/bin", made}) {
         SCOPED_TRACE(dir);
         const std::string warning = "  The directory `" + dir +
                                     "' made for the RACE label portion is left in place: its "
@@ -208,10 +215,30 @@ TEST_F(ScoutAnswersTest, DirectoriesMadeForARefusedLocationAreNamedAndLeftInPlac
         EXPECT_EQ(std::string::npos, failures.find(warning, at + 1)) << failures;
     }
     EXPECT_EQ(std::string::npos, failures.find("`/etc'")) << failures;
+    EXPECT_EQ(std::string::npos, failures.find("relative")) << failures;
     EXPECT_EQ(std::string::npos, failures.find("FINE")) << failures;
     EXPECT_EQ(0, host->scoutCreated.length());
     EXPECT_EQ(FS_FAILED, host->getState(InstallType(Str("RACE"))));
     EXPECT_EQ((std::vector<std::string>{"push FINE " + tree / "fine", "rm FINE"}), queue());
+}
+
+// What a type's "CREATED:" lines handed to the clean-up is taken back when the type is refused
+// after them: the directory stays, as the warning says. Another type's stays in the clean-up.
+TEST_F(ScoutAnswersTest, ARefusalTakesBackWhatItsTypeHandedToTheCleanUp) {
+    makeType("RACE", "both", (tree / "race/bin").c_str());
+    makeType("FINE", "both", (tree / "fine").c_str());
+    argInfo.platformIndex = OperationInfo("KX:fp:FINE:generic::1:1\n", Str("KX"));
+    forge("CREATED:RACE:" + tree / "race/bin" + "\n" + "CREATED:FINE:" + tree / "fine" + "\n" +
+          "CREATED:RACE:" + tree / "race" + "\n" + "UNSAFE:RACE:VANISHED:" + tree / "race" + "\n" +
+          "LEFT:RACE:" + tree / "race:" + tree / "race" + "\n" + "GETFROM:" + self + ":FINE\n" +
+          record(tree / "fine"));
+    InstallHost* host = plan();
+
+    ASSERT_EQ(1, host->scoutCreated.length());
+    EXPECT_EQ(tree / "fine", str(host->scoutCreated[0]));
+    EXPECT_TRUE(failed("  The directory `" + tree / "race" +
+                       "' made for the RACE label portion is left in place"))
+        << failuresText();
 }
 
 // Each reply line is logged and processed once: the debug log grows linearly with a reply of

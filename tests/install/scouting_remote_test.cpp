@@ -90,7 +90,7 @@ TEST_F(RemoteScoutTest, LocationsAnotherUserCouldChangeAreRefusedOnATestHost) {
         testhosts::onHost(nameA(), "mkdir -m 700 '" + base + "'\n" + untrusted::prepareScript(base))
             .ok);
     argInfo.config.define("generic", "CreatePaths", "1");
-    argInfo.config.define("generic", "mkdirCommand", untrusted::racingMkdirCommand());
+    argInfo.config.define("generic", "defaultPath", untrusted::racingPath(base).c_str());
     for (const untrusted::Case& c : untrusted::cases())
         makeType(c.type, "both", (base + "/" + c.location).c_str(), c.add);
     argInfo.platformIndex = OperationInfo("", Str("KX"));

@@ -260,7 +260,7 @@ TEST_F(ScoutTest, LocationsAnotherUserCouldChangeAreRefusedBeforeAnythingIsWritt
     const std::string& base = tree.path();
     ASSERT_EQ(0, runShell(untrusted::prepareScript(base)).status);
     argInfo.config.define("generic", "CreatePaths", "1");
-    argInfo.config.define("generic", "mkdirCommand", untrusted::racingMkdirCommand());
+    argInfo.config.define("generic", "defaultPath", untrusted::racingPath(base).c_str());
     for (const untrusted::Case& c : untrusted::cases())
         makeType(c.type, "both", (base + "/" + c.location).c_str(), c.add);
     argInfo.platformIndex = OperationInfo("", Str("KX"));
@@ -295,36 +295,105 @@ TEST_F(ScoutTest, LocationsAnotherUserCouldChangeAreRefusedBeforeAnythingIsWritt
     }
 }
 
-// What the walk cannot follow refuses the location before anything is written there: a link
-// whose target is gone when it is read (/proc/self names the process that reads it, so the walk
-// never sees what the kernel shows the scout's own shell), also when another link leads to it,
-// and another user's FIFO.
-TEST_F(ScoutTest, ComponentsTheWalkCannotFollowAreRefused) {
+// What the walk cannot follow (its table is in trust_path_test.cpp) refuses the location before
+// anything is written there: a link whose target is gone when it is read (/proc/self names the
+// process that reads it).
+TEST_F(ScoutTest, AComponentTheWalkCannotFollowIsRefused) {
     UNTRUSTED_REQUIRE();
     const std::string& base = tree.path();
-    ASSERT_EQ(0, runShell("set -e\nchmod 755 '" + base + "'\nmkdir -m 1777 '" + base +
-                          "/tmp'\ncd '" + base + "/tmp'\n" + untrusted::asNobody() +
-                          "sh -c 'mkdir -p nb/x && mkfifo fifo'\n")
-                     .status);
+    ASSERT_EQ(0,
+              runShell("set -e\nchmod 755 '" + base + "'\nmkdir -m 1777 '" + base + "/tmp'\ncd '" +
+                       base + "/tmp'\n" + untrusted::asNobody() + "mkdir -p nb/x\n")
+                  .status);
     argInfo.config.define("generic", "CreatePaths", "1");
     argInfo.platformIndex = OperationInfo("", Str("KX"));
-    struct Case {
-        const char* type;
-        std::string location;
-        std::string reply;
-    } cases[] = {
-        {"PROC", "/proc/self/root" + base + "/tmp/nb/x", "UNSAFE:PROC:TARGET:/proc/self"},
-        {"DEVFD", "/dev/fd/../root" + base + "/tmp/nb/x", "UNSAFE:DEVFD:TARGET:/proc/self"},
-        {"FIFO", base + "/tmp/fifo/x", "UNSAFE:FIFO:KIND:" + base + "/tmp/fifo"},
-    };
-    std::vector<std::string> want;
-    for (const Case& c : cases) {
-        makeType(c.type, "both", c.location.c_str());
-        want.push_back(c.reply);
-    }
+    makeType("PROC", "both", ("/proc/self/root" + base + "/tmp/nb/x").c_str());
     InstallHost host(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT);
-    EXPECT_EQ(want, linesOf(str(host.scoutForInstall()))) << logText();
+    EXPECT_EQ(std::vector<std::string>{"UNSAFE:PROC:TARGET:/proc/self"},
+              linesOf(str(host.scoutForInstall())))
+        << logText();
     EXPECT_EQ("", runShell("ls -A '" + base + "/tmp/nb/x'").out) << "written into nobody's";
+}
+
+// Directories made for a location that is then refused are reported where root made them, each
+// once it is made: not by the path through root's link on the way, and also when that link is
+// gone when the scout decides (a stand-in mkdir removes it once it made the directory). Nothing
+// is made in the directory that every user may write.
+TEST_F(ScoutTest, DirectoriesMadeForARefusedLocationAreReportedWhereTheyWereMade) {
+    const std::string& t = tree.path();
+    ASSERT_EQ(0, runShell("set -e\ncd '" + t + "'\nmkdir -p data/opt data/gone bin\n" +
+                          "mkdir -m 777 data/opt/ww data/gone/ww\nln -s data/opt opt\n" +
+                          "ln -s data/gone gone\nprintf '#!/bin/sh\\n/bin/mkdir \"$@\" || "
+                          "exit\\ncase \"$*\" in *gone/new*) rm -f " +
+                          t + "/gone;; esac\\n' > bin/mkdir\nchmod 755 bin/mkdir\n")
+                     .status);
+    argInfo.config.define("generic", "CreatePaths", "1");
+    argInfo.config.define("generic", "defaultPath",
+                          Str(("PATH=" + t + "/bin:/bin:/usr/bin; umask 022").c_str()));
+    argInfo.platformIndex = OperationInfo("", Str("KX"));
+    makeType("VIA", "both", (t + "/opt/new/../ww/k").c_str());
+    makeType("GONE", "both", (t + "/gone/new/../ww/k").c_str());
+    InstallHost host(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT);
+    EXPECT_EQ((std::vector<std::string>{
+                  "UNSAFE:VIA:WRITABLE:" + t + "/data/opt/ww",
+                  "LEFT:VIA:" + t + "/opt/new:" + t + "/data/opt/new",
+                  "UNSAFE:GONE:WRITABLE:" + t + "/data/gone/ww",
+                  "LEFT:GONE:" + t + "/gone/new:" + t + "/data/gone/new",
+              }),
+              linesOf(str(host.scoutForInstall())))
+        << logText();
+    for (const char* open : {"/data/opt/ww", "/data/gone/ww"})
+        EXPECT_EQ("", runShell("ls -A '" + t + open + "'").out) << "made where all may write";
+}
+
+// Another local user (nobody) swaps a link of its own to a directory of root's in and out of
+// the missing /tmp/kwhole as fast as it can while root scouts /tmp/kwhole/bin, hundreds of
+// times: root never makes a directory through the link. Each attempt claims the location in a
+// /tmp/kwhole that root made, refuses nobody's link, or finds the name taken (read-only).
+TEST_F(ScoutTest, ALinkSwappedInNeverGetsRootToMakeDirectoriesThroughIt) {
+    RACE_REQUIRE();
+    race::PrivateTmp tmp;
+    ASSERT_EQ("", tmp.why());
+    argInfo.config.define("generic", "CreatePaths", "1");
+    argInfo.platformIndex = OperationInfo("", Str("KX"));
+    makeType("BIN", "both", "/tmp/kwhole/bin");
+    const std::string victim = "/usr/local/victim";
+    const std::string self = str(localName());
+    const int kAttempts = 300;
+    int claims = 0, refusals = 0, made = 0;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        race::fresh({"/tmp/kwhole", "/tmp/klink", "/tmp/kwatch", victim});
+        ASSERT_EQ(0, mkdir(victim.c_str(), 0755));
+        ASSERT_EQ(0,
+                  runShell(std::string(untrusted::asNobody()) + "ln -s " + victim + " /tmp/klink")
+                      .status);
+        race::Racer racer({"/tmp/klink", "/tmp/kwhole", "/tmp/kwatch"});
+        ASSERT_EQ("", racer.why());
+        InstallHost host(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT);
+        std::string reply = str(host.scoutForInstall());
+        racer.stop();
+        std::vector<std::string> inVictim = race::ownedByRootBelow(victim);
+        if (!inVictim.empty()) {
+            ++made;
+            ADD_FAILURE() << "attempt " << attempt << ": root made " << inVictim[0] << " (" << reply
+                          << ")";
+        }
+        std::vector<std::string> answers;
+        for (const std::string& line : linesOf(reply)) {
+            if (line.rfind("CREATED:", 0) != 0 && line.rfind("LEFT:", 0) != 0)
+                answers.push_back(line);
+        }
+        if (!answers.empty() && answers[0] == "GETFROM:" + self + ":BIN")
+            ++claims;
+        else if (!answers.empty() && answers[0].rfind("UNSAFE:BIN:", 0) == 0)
+            ++refusals;
+        else if (answers != std::vector<std::string>{"READONLY:BIN"})
+            ADD_FAILURE() << "attempt " << attempt << ": " << reply;
+    }
+    EXPECT_GT(refusals, 0) << "the link was never in the way";
+    std::printf("%d attempts against the swapped link: %d claimed in root's own /tmp/kwhole, %d "
+                "refused, %d found the name taken, %d made directories through the link\n",
+                kAttempts, claims, refusals, kAttempts - claims - refusals, made);
 }
 
 // A run as another user than root (IgnoreRoot) trusts that user as it trusts root, and nobody
@@ -507,7 +576,9 @@ TEST_F(ScoutTest, DirectoriesTheScoutMakesAreReported) {
 // The scout shell of a host stops after answering its first type; the two types after it get
 // no reply line, and the check after planning files each as a failure.
 TEST_F(ScoutTest, AShellThatStopsEarlyLeavesTypesUnansweredAndFailed) {
-    argInfo.config.define("generic", "mkdirCommand", "exit 7");
+    // The scout's first mkdir ends its shell.
+    argInfo.config.define("generic", "defaultPath",
+                          "PATH=\"/bin:/usr/bin\"; umask 022; mkdir() { exit 7; }");
     makeDirs(tree / "first");
     makeType("FIRST", "both", (tree / "first").c_str());
     makeType("SECOND", "both", (tree / "second").c_str());

@@ -65,20 +65,17 @@ struct WalkCase {
     std::string verdict;
 };
 
-// What the walk cannot follow is refused: a link whose target is gone when it is read
-// (/proc/self names the process that reads it), also behind another link, and another user's
-// FIFO; root's own directories pass, a location missing in a directory of root's too, while one
-// missing where every user may write is refused.
+// What the walk cannot follow (its table is in trust_path_test.cpp) is refused: another user's
+// FIFO. Root's own directories pass, a location missing in a directory of root's too, while
+// one missing where every user may write is refused.
 TEST_F(RegistrationGuardTest, WhatTheWalkCannotFollowIsRefused) {
     UNTRUSTED_REQUIRE();
     const std::string& base = tree_.path();
     ASSERT_EQ(0, runShell("set -e\nchmod 755 '" + base + "'\nmkdir -m 1777 '" + base +
                           "/tmp'\nmkdir -p '" + base + "/root/bin'\ncd '" + base + "/tmp'\n" +
-                          untrusted::asNobody() + "sh -c 'mkdir -p nb/x && mkfifo fifo'\n")
+                          untrusted::asNobody() + "mkfifo fifo\n")
                      .status);
     const WalkCase cases[] = {
-        {"through /proc/self", "/proc/self/root" + base + "/tmp/nb/x", "UNSAFE:TARGET:/proc/self"},
-        {"through /dev/fd", "/dev/fd/../root" + base + "/tmp/nb/x", "UNSAFE:TARGET:/proc/self"},
         {"below a FIFO", base + "/tmp/fifo/x", "UNSAFE:KIND:" + base + "/tmp/fifo"},
         {"root's", base + "/root/bin", "SAFE"},
         {"missing in root's", base + "/root/none", "SAFE"},

@@ -772,6 +772,40 @@ TEST_F(WholeInstallTest, ARenamingUserNeverRedirectsAWholeInstallation) {
                 kAttempts, complete, refused);
 }
 
+// Root's /usr/local/grp, which its group nogroup may write (mode 2775), holds nobody's link
+// "kestal" to root's /usr/local/victim: nogroup is nobody's primary group, so nobody may change
+// the directory as anyone may change one that all may write. A whole run into
+// /usr/local/grp/kestal refuses every location, naming the group, and writes nothing into
+// victim; the same run into /usr/local/kestal (root:staff 2775, as Debian has it, staff without
+// members) installs.
+TEST_F(WholeInstallTest, ADirectoryThatAGroupOfOtherUsersMayWriteIsRefused) {
+    RACE_REQUIRE();
+    race::PrivateTmp tmp;
+    ASSERT_EQ("", tmp.why());
+    ASSERT_EQ(0, runShell(std::string("set -e\nmkdir /usr/local/victim\n") +
+                          "mkdir -m 2775 /usr/local/grp\nchgrp nogroup /usr/local/grp\n" +
+                          untrusted::asNobody() + "ln -s /usr/local/victim /usr/local/grp/kestal\n")
+                     .status);
+    const std::string local = str(localName());
+    Attempt refused = attempt(pairs(local, "/usr/local/grp/kestal"));
+    for (const Portion& p : kPortions) {
+        EXPECT_NE(std::string::npos,
+                  refused.plan.find(std::string("  The location `/usr/local/grp/kestal/") + p.dir +
+                                    "' of the " + p.label +
+                                    " portion is refused: the group nogroup may write to "
+                                    "`/usr/local/grp' on its path, and users other than root and "
+                                    "the user the installer runs as can be in that group."))
+            << p.label << "\n"
+            << refused.plan;
+    }
+    EXPECT_EQ("\nCompleted with errors.", refused.closing) << refused.transcript;
+    EXPECT_EQ("", runShell("ls -A /usr/local/victim").out) << "written through nobody's link";
+
+    Attempt debian = attempt(pairs(local, "/usr/local/kestal"));
+    EXPECT_EQ("\nCompleted.", debian.closing) << debian.plan << debian.transcript;
+    expectInstalled("/usr/local/kestal");
+}
+
 // The registration, with the index's Binaries line refused (so that the scout never walks
 // /tmp/kestal/bin), while nobody swaps a directory of its own, holding programs where the
 // registration looks for its tools, in and out of /tmp/kestal: whole installations, each with

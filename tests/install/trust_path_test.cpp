@@ -1,0 +1,101 @@
+// trust_path_test.cpp: the path walk that the scout and the registration run before root
+// writes into or uses a location (trust_path_function), run by the real /bin/sh on paths that
+// root and another local user (nobody) laid out: what it follows, what it refuses and why. The
+// scout's and the registration's own tests take one case of it each.
+#include "install/ConfigData.h"
+
+#include <gtest/gtest.h>
+
+#include "ConfigTestSupport.h"
+#include "UntrustedLocations.h"
+
+#include <string>
+
+namespace {
+
+// The tools the walk may meet in place of the machine's own, each a directory of the tree put
+// first on PATH: "getent" knows three more groups (4242: tgrp, root its only member; 4243:
+// tmem, nobody among its members; 4244: none); "nogetent" holds ls, id and mkdir alone, so that
+// the walk reads /etc/group and /etc/passwd; "appearing" has an ls that leaves out "appear" the
+// first time it is asked about it, and makes it, as if another user made it between the
+// listing and the walk's test.
+std::string prepareScript(const std::string& base) {
+    return "set -e\nB='" + base + "'\n" +
+           "chmod 755 \"$B\"\n"
+           "mkdir -m 1777 \"$B/tmp\"\n"
+           "mkdir \"$B/victim\" \"$B/getent\" \"$B/nogetent\" \"$B/appearing\"\n"
+           "mkdir -m 2775 \"$B/grp\" \"$B/staff\" \"$B/g4242\" \"$B/g4243\" \"$B/g4244\"\n"
+           "chgrp nogroup \"$B/grp\"\n"
+           "chgrp staff \"$B/staff\"\n"
+           "for g in 4242 4243 4244; do chgrp $g \"$B/g$g\"; mkdir \"$B/g$g/k\"; done\n"
+           "mkdir \"$B/staff/k\"\n"
+           "ln -s ../victim \"$B/staff/nblink\"\n"
+           "chown -h nobody \"$B/staff/nblink\"\n"
+           "printf '#!/bin/sh\\ncase \"$1 $2\" in\\n"
+           "\"group 4242\") echo tgrp:x:4242:root;;\\n"
+           "\"group 4243\") echo tmem:x:4243:root,nobody;;\\n"
+           "\"group 4244\") exit 2;;\\n"
+           "*) exec /usr/bin/getent \"$@\";;\\nesac\\n' > \"$B/getent/getent\"\n"
+           "chmod 755 \"$B/getent/getent\"\n"
+           "for p in ls id mkdir; do ln -s \"$(command -v $p)\" \"$B/nogetent/$p\"; done\n"
+           "printf '#!/bin/sh\\nfor a do\\ncase \"$a\" in -*) continue;; esac\\n"
+           "if [ \"$a\" = \"%s/appear\" ] && [ ! -e \"$a\" ]; then mkdir \"$a\"; continue; fi\\n"
+           "/bin/ls -ldn \"$a\" 2>/dev/null\\ndone\\n' \"$B\" > \"$B/appearing/ls\"\n"
+           "chmod 755 \"$B/appearing/ls\"\n" +
+           untrusted::asNobody() +
+           "sh -c 'mkdir -p \"$0/tmp/nb/x\" && mkfifo \"$0/tmp/fifo\" && "
+           "ln -s \"$0/victim\" \"$0/grp/kestal\"' \"$B\"\n";
+}
+
+struct WalkCase {
+    const char* why;
+    std::string path;
+    const char* tools;   // a directory of the tree put first on PATH, or ""
+    std::string verdict; // the reason (empty when it passes), ':' and the component to blame
+};
+
+// The walk of path, without making anything: "$UW:$UP".
+std::string walk(const std::string& base, const WalkCase& c) {
+    std::string script = "set -f\n";
+    if (*c.tools)
+        script += "PATH='" + base + "/" + c.tools + "':$PATH\n";
+    script += trust_path_function;
+    script += "CP='" + c.path + "';TS=;TMK=;trustPath\nprintf '%s\\n' \"$UW:$UP\"\n";
+    return runShell(script).out;
+}
+
+// What the walk cannot follow is refused with the reason, and so is a directory that its group
+// may write when another user than root can be in that group (as a member or by its primary
+// group). A directory of a group that no other user can be in passes (Debian's /usr/local is
+// root:staff 2775, staff without members), and a link in it is judged as in a sticky one.
+TEST(TrustPathTest, RefusesWhatAnotherUserCouldChangeOrWhatItCannotFollow) {
+    UNTRUSTED_REQUIRE();
+    TempTree tree;
+    const std::string& b = tree.path();
+    ASSERT_EQ(0, runShell(prepareScript(b)).status);
+    const WalkCase cases[] = {
+        {"through /proc/self", "/proc/self/root" + b + "/tmp/nb/x", "", "TARGET:/proc/self"},
+        {"through /dev/fd", "/dev/fd/../root" + b + "/tmp/nb/x", "", "TARGET:/proc/self"},
+        {"below a FIFO", b + "/tmp/fifo/x", "", "KIND:" + b + "/tmp/fifo"},
+        {"nobody's directory", b + "/tmp/nb/x", "", "OWNER=65534:" + b + "/tmp/nb"},
+        {"nobody's primary group may write", b + "/grp/kestal", "", "GROUP=nogroup:" + b + "/grp"},
+        {"a member of the group is nobody", b + "/g4243/k", "getent", "GROUP=tmem:" + b + "/g4243"},
+        {"root the group's only member", b + "/g4242/k", "getent", ":" + b + "/g4242/k"},
+        {"a group without an entry", b + "/g4244/k", "getent", ":" + b + "/g4244/k"},
+        {"staff without members", b + "/staff/k", "", ":" + b + "/staff/k"},
+        {"nobody's link where staff may write", b + "/staff/nblink/x", "",
+         "LINK:" + b + "/staff/nblink"},
+        {"no getent: /etc/group and /etc/passwd", b + "/grp/kestal", "nogetent",
+         "GROUP=nogroup:" + b + "/grp"},
+        {"no getent, staff", b + "/staff/k", "nogetent", ":" + b + "/staff/k"},
+        {"there when tested, missing from its listing", b + "/appear/x", "appearing",
+         "VANISHED:" + b + "/appear"},
+    };
+    for (const WalkCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(c.verdict + "\n", walk(b, c));
+    }
+    EXPECT_EQ("", runShell("ls -A '" + b + "/victim'").out);
+}
+
+} // namespace
