@@ -290,6 +290,45 @@ TEST_F(TransportPushTest, APushWhoseAnswerIsLostLeavesNoMarker) {
     }
 }
 
+// A package on this machine that cannot be opened: a target elsewhere is never fed it, and
+// this machine's own engine fails to open it. Either way nothing is unpacked, and the push
+// fails without touching what an earlier push of that location left: its files and its marker
+// stay.
+TEST_F(TransportPushTest, APackageThatCannotBeOpenedKeepsTheEarlierMarker) {
+    TESTHOSTS_REQUIRE();
+    ASSERT_FALSE(testhosts::settings().privateDir.empty());
+    const char* const spoilers[] = {"rm -f \"$0\"", "rm -f \"$0\" && mkdir \"$0\""};
+    for (const Transport& transport : kTransports) {
+        for (const char* const& spoil : spoilers) {
+            SCOPED_TRACE(std::string(transport.name) + ": " + spoil);
+            InstallHost* host = hostFor(transport);
+            std::string target =
+                targetOn(*host, transport.name + std::to_string(&spoil - spoilers));
+            makePackage(1, {{"f", "earlier\n"}});
+            ASSERT_EQ(1, host->pushFilePack(pushOp(1, target))) << shownText();
+            const std::string earlier = readOn(*host, markerPath(target)).out;
+            ASSERT_EQ("PUSHED:" + str(host->name) + ":PUSHBIN\n", earlier);
+            ASSERT_EQ(0, sh("sh -c " + q(spoil) + " " + q(image(1))));
+            shown.clear();
+            installedLocations = Array<InstalledLocation>();
+
+            EXPECT_EQ(0, host->pushFilePack(pushOp(1, target)));
+
+            EXPECT_TRUE(showed(transport.testHost < 0
+                                   ? "failed: the engine reported a fatal error"
+                                   : "failed: the unpack could not be started with the package"))
+                << shownText();
+            testhosts::HostRun marker = readOn(*host, markerPath(target));
+            EXPECT_TRUE(marker.ok) << "the earlier installation's marker was removed";
+            EXPECT_EQ(earlier, marker.out);
+            EXPECT_EQ("earlier\n", readOn(*host, target + "/f").out);
+            EXPECT_EQ(0, registrations(str(host->name)));
+            ASSERT_EQ(0, sh("rm -rf " + q(image(1))));
+            CleanUp();
+        }
+    }
+}
+
 TEST_F(RemotePushTest, UnreadableImageOnTheMediaHost) {
     TESTHOSTS_REQUIRE();
     setMedia(hostA());
