@@ -223,11 +223,14 @@ struct Unpack {
     Str directory;
     Str engine;
     Str options;
+    bool viaCopy = false; // the engine is a copy on the host: copy says where
+    EngineCopyPlace copy;
 
     std::vector<MarkerFile> markers;
 
     Str command(const Str& source) const {
-        return unpackCommand(envPrefix, directory, engine, options, source, markers);
+        return unpackCommand(envPrefix, directory, engine, options, source, markers,
+                             viaCopy ? &copy : nullptr);
     }
 };
 
@@ -265,6 +268,8 @@ bool runUnpack(InstallHost& host, const FilePack& pack, InstallHost& media, cons
     doNotBlock = previous;
     if (output == kNotStarted) {
         output = "";
+        if (unpack.viaCopy)
+            engineCopyMayBeGone(host);
         reportFailedPush(host, pack,
                          "the unpack could not be started with the package; nothing was unpacked");
         return false;
@@ -293,6 +298,7 @@ int InstallHost::pushFilePack(const InstallOperation& op) {
         reportFailedPush(*this, pack, reason);
         return 0;
     }
+    unpack.viaCopy = readyEngineCopy(*this, unpack.copy);
 
     InstallType installType = pack.type();
     Str env = installType.myEnv();
@@ -333,6 +339,8 @@ int InstallHost::pushFilePack(const InstallOperation& op) {
         }
     }
 
+    if (!answer.finished && unpack.viaCopy)
+        engineCopyMayBeGone(*this);
     Str failure = unpackFailure(answer, fatal, unpack.directory);
     if (!failure.empty()) {
         // No marker stays for a failed push: those the engine's fatal log undoes after it
