@@ -96,19 +96,53 @@ EngineCopyAnswer parseEngineCopyAnswer(const Str& output, const Str& tmpDir) {
 }
 
 Str engineRemovalCommand(const Str& directory, const Str& engineInBundle) {
-    std::string base = text(directory);
     std::string relative = text(engineInBundle);
-    Str command = Str("rm -f ") + shellQuote(Str(joined(base, relative).c_str())) + ";rmdir";
-    // The directories the tar stream made, innermost first, then the private directory.
+    Str command = Str("(D=") + shellQuote(directory) +
+                  ";if cd -P \"$D\" 2>/dev/null&&[ -O . ]&&[ ! -h \"$D\" ]&&[ \"$D\" -ef . ];then "
+                  "rm -f " +
+                  shellQuote(engineInBundle);
+    // The directories the tar stream made, innermost first.
+    Str made;
     for (size_t slash = relative.rfind('/'); slash != std::string::npos && slash > 0;
          slash = relative.rfind('/', slash - 1)) {
         relative.resize(slash);
-        command += Str(" ") + shellQuote(Str(joined(base, relative).c_str()));
+        made += Str(" ") + shellQuote(Str(relative.c_str()));
     }
-    return command + " " + shellQuote(directory);
+    if (!made.empty())
+        command += Str(";rmdir") + made;
+    return command + ";cd /&&rmdir \"$D\";fi)";
 }
 
 namespace {
+
+// The keeper of an engine copy (see unpackCommand): its arguments are the engine's directory,
+// the engine's name, and the names of the directories from there up to the private directory.
+const char* const kKeeper = "cd \"$1\"||exit 0;read k;[ \"$k\" = k ]&&exit 0;rm -f \"$2\";shift 2;"
+                            "for d;do cd -P ..&&rmdir \"$d\"||exit 0;done";
+
+Str keeperCommand(const EngineCopyPlace& copy) {
+    std::string base = text(copy.directory);
+    std::string relative = text(copy.engineInBundle);
+    size_t slash = relative.rfind('/');
+    std::string engineDirectory =
+        slash == std::string::npos ? base : joined(base, relative.substr(0, slash));
+    Str command =
+        Str("command -v setsid >/dev/null&&setsid sh -c ") + shellQuote(kKeeper) + " sh " +
+        shellQuote(Str(engineDirectory.c_str())) + " " +
+        shellQuote(Str(relative.substr(slash == std::string::npos ? 0 : slash + 1).c_str()));
+    // The directories to leave and remove, innermost first, up to the private directory.
+    while (slash != std::string::npos) {
+        relative.resize(slash);
+        size_t before = relative.rfind('/');
+        command +=
+            Str(" ") +
+            shellQuote(Str(relative.substr(before == std::string::npos ? 0 : before + 1).c_str()));
+        slash = before;
+    }
+    std::string own = base.substr(base.rfind('/') + 1);
+    return command + " " + shellQuote(Str(own.c_str()));
+}
+
 
 // A marker's name must stay inside the marker directory: a plain file name.
 bool plainFileName(const Str& name) {
@@ -148,8 +182,9 @@ Str markerWriting(const std::vector<MarkerFile>& markers) {
 } // namespace
 
 Str unpackCommand(const Str& envPrefix, const Str& directory, const Str& engine, const Str& options,
-                  const Str& source, const std::vector<MarkerFile>& markers) {
-    Str run = shellQuote(engine) + options + source + ";S=$?;";
+                  const Str& source, const std::vector<MarkerFile>& markers,
+                  const EngineCopyPlace* copy) {
+    Str run = (copy ? Str("9>&- ") : Str()) + shellQuote(engine) + options + source + ";S=$?;";
     Str report;
     if (!markers.empty()) {
         run += Str("FPM=;if [ $S = 0 ];then ") + markerWriting(markers) + ";fi;";
@@ -159,9 +194,15 @@ Str unpackCommand(const Str& envPrefix, const Str& directory, const Str& engine,
     // never writes into a closed connection (which may cost the answer on its way back). That
     // happens after a success too: the engine looks at only so much of a package's padding.
     Str drain = source == "-" ? Str("cat >/dev/null;") : Str();
-    return envPrefix + "if cd " + shellQuote(directory) + ";then " + run +
-           "else S=" + kNoDirectory + ";fi;" + drain + "echo;echo \"" + kUnpackTrailer + "$S\"" +
-           report;
+    // The keeper learns that the command got to its trailer; a keeper that is not there costs
+    // the command nothing.
+    Str arrived = copy ? Str("trap '' PIPE;echo k >&9 2>/dev/null;") : Str();
+    Str unpack = envPrefix + "if cd " + shellQuote(directory) + ";then " + run +
+                 "else S=" + kNoDirectory + ";fi;" + drain + arrived + "echo;echo \"" +
+                 kUnpackTrailer + "$S\"" + report;
+    if (!copy)
+        return unpack;
+    return Str("{ { ") + unpack + ";} 9>&1 >&8|{ " + keeperCommand(*copy) + ";};} 8>&1";
 }
 
 Str markerRemovalCommand(const Str& directory, const std::vector<MarkerFile>& markers) {

@@ -30,10 +30,19 @@ Str engineCopyInput(const Str& bundle, const Str& engineInBundle);
 EngineCopyAnswer parseEngineCopyAnswer(const Str& output, const Str& tmpDir);
 
 /// Removes the engine copy and exactly the directories the copy made, innermost first; rmdir
-/// leaves a directory that holds anything else.
-/// `rm -f '/tmp/fpdrive.X/bin/a/fpdrive';rmdir '/tmp/fpdrive.X/bin/a' '/tmp/fpdrive.X/bin'
-/// '/tmp/fpdrive.X'`
+/// leaves a directory that holds anything else. Only from the private directory itself: once
+/// freed, its name below a directory all may write can be made again by anyone, as a link to
+/// anywhere, so nothing is removed unless the name, entered, leads to a directory of the user
+/// the command runs as and is itself no link.
+/// `(D='/tmp/fpdrive.X';if cd -P "$D" 2>/dev/null&&[ -O . ]&&[ ! -h "$D" ]&&[ "$D" -ef . ];then
+/// rm -f 'bin/a/fpdrive';rmdir 'bin/a' 'bin';cd /&&rmdir "$D";fi)`
 Str engineRemovalCommand(const Str& directory, const Str& engineInBundle);
+
+/// An engine copy (engineCopyCommand) that an unpack runs.
+struct EngineCopyPlace {
+    Str directory;      ///< the private directory
+    Str engineInBundle; ///< the engine's path below it
+};
 
 /// The word the unpack command prints, on a line of its own after a line end of its own, in
 /// front of the engine's exit status (or kNoDirectory).
@@ -68,8 +77,19 @@ enum MarkerResult : char {
 /// what it looks at) is drained before the trailer.
 /// `X=1;if cd '/t';then '/e/fpdrive' -u -;S=$?;FPM=;if [ $S = 0 ];then MARKERS;fi;else
 /// S=nodir;fi;cat >/dev/null;echo;echo "FILEPACK_ENGINE_EXIT=$S";echo "FILEPACK_MARKERS=$FPM"`
+///
+/// With copy (the engine is that copy), a keeper outside the command's process group and
+/// session (started with setsid, where there is one) removes the copy when the command is
+/// ended before its trailer, as a stop ends it with its whole group: the command tells the
+/// keeper before the trailer that it got there. The keeper enters the copy's directory at the
+/// start and removes only from there, going up through `..`, so never through a name that
+/// another user may have made since; it holds the command's standard error until it is done.
+/// `{ { UNPACK (with 9>&- in front of the engine, and trap '' PIPE;echo k >&9 2>/dev/null before the
+/// trailer);} 9>&1 >&8|{ command -v setsid >/dev/null&&setsid sh -c KEEPER sh
+/// '/tmp/fpdrive.X/bin/a' 'fpdrive' 'a' 'bin' 'fpdrive.X';};} 8>&1`
 Str unpackCommand(const Str& envPrefix, const Str& directory, const Str& engine, const Str& options,
-                  const Str& source, const std::vector<MarkerFile>& markers);
+                  const Str& source, const std::vector<MarkerFile>& markers,
+                  const EngineCopyPlace* copy = nullptr);
 
 /// Removes the marker files of a push that turned out to have failed after the engine exited 0,
 /// only from a kMarkerDirectory that is not a symbolic link.

@@ -161,7 +161,22 @@ Str engineOnHost(InstallHost& host, const FilePack& pack, Str& reason) {
     return copyToHost(host, pack, bundle, engine, reason);
 }
 
-Str takeEngineRemovals(const InstallHost& host) {
+bool readyEngineCopy(const InstallHost& host, EngineCopyPlace& place) {
+    const EngineCopy* copy = readyCopyOf(host);
+    if (!copy)
+        return false;
+    place = EngineCopyPlace{copy->directory, copy->engineInBundle};
+    return true;
+}
+
+void engineCopyMayBeGone(InstallHost& host) {
+    for (EngineCopy& copy : engineCopies())
+        if (copy.madeBy == &host && copy.host->name == host.name)
+            copy.ready = false;
+    host.engineThere = 0;
+}
+
+Str takeEngineRemovals(const InstallHost& host, std::vector<Str>& engines) {
     std::vector<EngineCopy>& copies = engineCopies();
     Str command;
     for (size_t i = 0; i < copies.size();) {
@@ -170,6 +185,7 @@ Str takeEngineRemovals(const InstallHost& host) {
             ++i;
             continue;
         }
+        engines.push_back(copy.engine);
         dbFile << "Removing the engine copy in " << copy.directory << " on " << host.name
                << std::endl;
         if (!command.empty())

@@ -8,6 +8,9 @@
 #pragma once
 
 #include "foundation/Str.h"
+#include "install/FilePackCommands.h"
+
+#include <vector>
 
 class FilePack;
 class InstallHost;
@@ -28,10 +31,19 @@ Str tmpDirOf(const InstallHost* host);
 /// A copy to another host queues the removal of the copied engine with the run's host group.
 Str engineOnHost(InstallHost& host, const FilePack& pack, Str& reason);
 
+/// Where the ready engine copy that this very host object made lies; false when it has none
+/// (this machine runs the bundle's engine).
+bool readyEngineCopy(const InstallHost& host, EngineCopyPlace& place);
+/// After an unpack with the host's copy that did not come back to its end: the keeper there
+/// (see unpackCommand) may have removed the copy, and another user may have made its name
+/// since, so it is never run again (the next push makes a new copy) and only removed as
+/// engineRemovalCommand does.
+void engineCopyMayBeGone(InstallHost& host);
+
 /// The removal command of the engine copies that this very host object made (joined by ";"),
 /// which are then forgotten; "" when it made none. The clean-up folds it into the host's one
-/// clean-up command.
-Str takeEngineRemovals(const InstallHost& host);
+/// clean-up command; the copies' paths are added to engines, so that they go only that way.
+Str takeEngineRemovals(const InstallHost& host, std::vector<Str>& engines);
 
 /// Removes every engine copy of the run (those fetched from the media host too) and exactly the
 /// private directories made for them, then forgets them. Part of the clean-up.

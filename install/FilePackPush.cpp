@@ -5,7 +5,8 @@
 // and wrote no fatal marker; only then is the location registered. The marker files are written
 // by the unpack command itself once the engine exited 0 (one per host and install type the push
 // serves), and removed again in the rare case that the error log then says the run was fatal,
-// or that no answer came back to tell whether the run went through.
+// or that no answer came back to tell whether the run went through. An unpack that could not
+// be started with its package touches no marker: those of an earlier installation stay.
 // Every other end is said on the status channel as a failed push of that package to that host.
 #include "install/FilePackPush.h"
 
@@ -40,6 +41,9 @@ const int kErrorLinesShown = 12;
 // full up to this many lines.
 const int kCleanupLinesShown = 40;
 const int kShownLineLength = 1024;
+// What runCommand leaves in the output of an unpack that could not be started, or whose
+// package could not be fed to it: it leaves the output as it was then.
+const char* const kNotStarted = "\n(the unpack was not started)\n";
 
 Str packageName(const FilePack& pack) {
     char name[32];
@@ -219,17 +223,21 @@ struct Unpack {
     Str directory;
     Str engine;
     Str options;
+    bool viaCopy = false; // the engine is a copy on the host: copy says where
+    EngineCopyPlace copy;
 
     std::vector<MarkerFile> markers;
 
     Str command(const Str& source) const {
-        return unpackCommand(envPrefix, directory, engine, options, source, markers);
+        return unpackCommand(envPrefix, directory, engine, options, source, markers,
+                             viaCopy ? &copy : nullptr);
     }
 };
 
 // Runs the unpack from wherever the media is: the target reads the image itself when it holds
 // the media, else the image is streamed in from this host or relayed from the media host.
-// false when the media cannot feed it (reported). The engine's output is shown and its error
+// false when the media cannot feed it, or the unpack could not be started with the package
+// (reported): no engine unpacked anything then. The engine's output is shown and its error
 // log condensed, and the verdict (the trailer, the engine's fatal markers) comes at their ends,
 // so both are taken as far as they were kept.
 bool runUnpack(InstallHost& host, const FilePack& pack, InstallHost& media, const Unpack& unpack,
@@ -238,6 +246,7 @@ bool runUnpack(InstallHost& host, const FilePack& pack, InstallHost& media, cons
     Str image = pack.pathToImage();
     int previous = doNotBlock;
     doNotBlock = 1;
+    output = kNotStarted;
     if (media.name == host.name) {
         dbFile << "optimized.  Remote media is same as push target." << std::endl;
         host.runCommand(unpack.command(shellQuote(image)), "", output, error,
@@ -257,6 +266,14 @@ bool runUnpack(InstallHost& host, const FilePack& pack, InstallHost& media, cons
                         InstallHost::INPUT_REMOTE);
     }
     doNotBlock = previous;
+    if (output == kNotStarted) {
+        output = "";
+        if (unpack.viaCopy)
+            engineCopyMayBeGone(host);
+        reportFailedPush(host, pack,
+                         "the unpack could not be started with the package; nothing was unpacked");
+        return false;
+    }
     return true;
 }
 
@@ -281,6 +298,7 @@ int InstallHost::pushFilePack(const InstallOperation& op) {
         reportFailedPush(*this, pack, reason);
         return 0;
     }
+    unpack.viaCopy = readyEngineCopy(*this, unpack.copy);
 
     InstallType installType = pack.type();
     Str env = installType.myEnv();
@@ -321,6 +339,8 @@ int InstallHost::pushFilePack(const InstallOperation& op) {
         }
     }
 
+    if (!answer.finished && unpack.viaCopy)
+        engineCopyMayBeGone(*this);
     Str failure = unpackFailure(answer, fatal, unpack.directory);
     if (!failure.empty()) {
         // No marker stays for a failed push: those the engine's fatal log undoes after it

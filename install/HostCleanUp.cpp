@@ -42,7 +42,14 @@ Str hostCleanUpCommand(const Array<Str>& files, const Array<Str>& madeDirectorie
 }
 
 void cleanUpHost(const InstallHost& host, const Array<Str>& files) {
-    Str command = hostCleanUpCommand(files, host.scoutCreated, takeEngineRemovals(host));
+    std::vector<Str> engines;
+    Str engineRemovals = takeEngineRemovals(host, engines);
+    // An engine copy goes only with its removal command, never by its path.
+    Array<Str> others;
+    for (int i = 0; i < files.length(); ++i)
+        if (std::find(engines.begin(), engines.end(), files[i]) == engines.end())
+            others.put(files[i]);
+    Str command = hostCleanUpCommand(others, host.scoutCreated, engineRemovals);
     if (command.empty())
         return;
     dbFile << "Cleaning up on host: " << host.getName() << std::endl;

@@ -21,6 +21,7 @@ class InstallHost;
 Str hostCleanUpCommand(const Array<Str>& files, const Array<Str>& madeDirectories, const Str& more);
 
 /// Runs the clean-up command of host with the files to remove, the directories its scout made
-/// and the removal of the engine copies this host object made (which are then forgotten). Runs
-/// nothing when there is nothing to do. Outcomes are not looked at.
+/// and the removal of the engine copies this host object made (which are then forgotten; their
+/// paths among the files go only with that removal). Runs nothing when there is nothing to do.
+/// Outcomes are not looked at.
 void cleanUpHost(const InstallHost& host, const Array<Str>& files);

@@ -1,14 +1,33 @@
 // Tests of the shell text of pushes and script runs, and of reading their answers.
 #include "install/FilePackCommands.h"
+#include "install/ShellWord.h"
+
+#include "../TestEnvironment.h"
+#include "EngineKeeper.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
 std::string str(const Str& s) {
     return std::string(s.chars(), s.length());
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 TEST(FilePackCommandsTest, EngineCopy) {
@@ -51,12 +70,122 @@ TEST(FilePackCommandsTest, EngineCopyAnswer) {
     }
 }
 
-TEST(FilePackCommandsTest, EngineRemovalTakesExactlyTheCopysDirectories) {
-    EXPECT_EQ("rm -f '/tmp/fpdrive.X/bin/a/fpdrive';rmdir '/tmp/fpdrive.X/bin/a' "
-              "'/tmp/fpdrive.X/bin' '/tmp/fpdrive.X'",
-              str(engineRemovalCommand("/tmp/fpdrive.X", "bin/a/fpdrive")));
-    EXPECT_EQ("rm -f '/tmp/fpdrive.X/fpdrive';rmdir '/tmp/fpdrive.X'",
-              str(engineRemovalCommand("/tmp/fpdrive.X", "fpdrive")));
+// A scratch directory with a sticky "tmp" (mode 1777) below it, as /tmp is, and a directory of
+// root's outside it holding a file named as the engine copy's.
+class CopyPlaces : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char templ[] = "/tmp/engine-copy-test.XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(templ));
+        base = templ;
+        victim = base + "/victim";
+        ASSERT_EQ(0, sh("mkdir -m 1777 '" + base + "/tmp' && mkdir -p '" + victim +
+                        "/bin/a' && echo root > '" + victim + "/bin/a/fpdrive'"));
+    }
+    void TearDown() override { sh("rm -rf '" + base + "'"); }
+
+    static int sh(const std::string& command) {
+        return std::system(("sh -c " + str(shellQuote(Str(command.c_str())))).c_str());
+    }
+    // A copy as engineCopyCommand leaves it, at directory.
+    void makeCopy(const std::string& directory, const std::string& engine = "echo engine\n") {
+        ASSERT_EQ(0, sh("mkdir -m 700 '" + directory + "' && mkdir -p '" + directory + "/bin/a'"));
+        std::ofstream(directory + "/bin/a/fpdrive") << "#!/bin/sh\n" << engine;
+        ASSERT_EQ(0, chmod((directory + "/bin/a/fpdrive").c_str(), 0755));
+    }
+
+    std::string base;
+    std::string victim;
+};
+
+bool there(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// The removal takes the copy and exactly the directories it made, and only from the copy's own
+// directory: another user's link, or directory, at the copy's name (free once the copy went
+// some other way) gets nothing removed through it.
+TEST_F(CopyPlaces, EngineRemovalActsOnlyInTheCopysOwnDirectory) {
+    REQUIRE_PREREQUISITE(geteuid() == 0 ? "" : "root (another user's files are made with chown)");
+    struct Case {
+        const char* why;
+        const char* prepare; // run with $D the copy's name, $V root's directory outside
+        std::vector<std::string> gone, kept; // relative to the copy's name
+    } cases[] = {
+        {"the copy", ":", {"", "/bin"}, {}},
+        {"something else beside it", "echo x > \"$D/bin/other\"", {"/bin/a"}, {"/bin/other"}},
+        {"nothing at the name", "rm -r \"$D\"", {}, {}},
+        {"another user's link at the name",
+         "rm -r \"$D\" && ln -s \"$V\" \"$D\" && chown -h nobody \"$D\"",
+         {},
+         {""}},
+        {"another user's directory at the name, with a link inside",
+         "rm -r \"$D\" && mkdir \"$D\" && ln -s \"$V/bin\" \"$D/bin\" && chown -hR nobody \"$D\"",
+         {},
+         {"/bin"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::string copy = base + "/tmp/fpdrive.X" + std::to_string(&c - cases);
+        makeCopy(copy);
+        ASSERT_EQ(0, sh(std::string("D='") + copy + "';V='" + victim + "';" + c.prepare));
+
+        sh(str(engineRemovalCommand(Str(copy.c_str()), "bin/a/fpdrive")));
+
+        EXPECT_EQ("root\n", readFile(victim + "/bin/a/fpdrive")) << "removed through the name";
+        for (const std::string& path : c.gone)
+            EXPECT_FALSE(there(copy + path)) << path;
+        for (const std::string& path : c.kept)
+            EXPECT_TRUE(there(copy + path)) << path;
+    }
+}
+
+// An unpack run by an engine copy, in a process group of its own as a remote command is: the
+// copy stays after an unpack that gets to its trailer, and its keeper removes it, with its
+// directories, once the whole group is killed before that, as a stop kills it.
+TEST_F(CopyPlaces, TheKeeperOfACopyRemovesItOnlyWhenTheUnpackIsKilled) {
+    const std::string started = base + "/started", target = base + "/target";
+    ASSERT_EQ(0, mkdir(target.c_str(), 0755));
+    for (bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "to its end");
+        const std::string copy = base + "/tmp/fpdrive.K" + std::to_string(killed);
+        makeCopy(copy,
+                 "echo unpacked; echo > '" + started + "'; " + (killed ? "exec sleep 60\n" : ""));
+        EngineCopyPlace place{Str(copy.c_str()), "bin/a/fpdrive"};
+        Str command = unpackCommand("", Str(target.c_str()), Str((copy + "/bin/a/fpdrive").c_str()),
+                                    " -u ", "-", {}, &place);
+        unlink(started.c_str());
+        const std::string out = base + "/out";
+        pid_t group = fork();
+        if (group == 0) {
+            setsid();
+            if (freopen("/dev/null", "r", stdin) && freopen(out.c_str(), "w", stdout))
+                execl("/bin/sh", "sh", "-c", command.chars(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(group, 0);
+        int waited = 0;
+        for (; !there(started) && waited < 3000; ++waited)
+            usleep(20000);
+        ASSERT_TRUE(there(started)) << "the engine did not start";
+        if (killed) {
+            // Killed before the keeper has left the group, the keeper goes with it.
+            EXPECT_TRUE(enginekeeper::awaitRunningOnItsOwn(copy, 60));
+            kill(-group, SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(group, waitpid(group, &status, 0));
+        if (!killed) {
+            EXPECT_EQ("unpacked\n\nFILEPACK_ENGINE_EXIT=0\n", readFile(out));
+            EXPECT_TRUE(there(copy + "/bin/a/fpdrive"));
+            continue;
+        }
+        // The keeper, outside the group, goes on once the group has gone.
+        for (waited = 0; there(copy) && waited < 3000; ++waited)
+            usleep(20000);
+        EXPECT_FALSE(there(copy)) << "the copy stayed after its unpack was killed";
+    }
 }
 
 TEST(FilePackCommandsTest, Unpack) {

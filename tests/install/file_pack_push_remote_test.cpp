@@ -2,15 +2,20 @@
 // copied once per host into a private directory and removed with it at clean-up, the three
 // places the media can be, failed pushes on a remote target, and a media host whose files this
 // machine does not see (the bundle's engine fetched from there).
+#include "EngineKeeper.h"
 #include "PushFixture.h"
 #include "TestHosts.h"
 
 #include "install/HostFailure.h"
+#include "install/RunningCommands.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -287,6 +292,124 @@ TEST_F(TransportPushTest, APushWhoseAnswerIsLostLeavesNoMarker) {
         EXPECT_EQ("x\n", readOn(*host, target + "/f").out) << "the engine ran";
         EXPECT_FALSE(readOn(*host, markerPath(target)).ok);
         EXPECT_EQ(0, registrations(str(host->name)));
+    }
+}
+
+// A package on this machine that cannot be opened: a target elsewhere is never fed it, and
+// this machine's own engine fails to open it. Either way nothing is unpacked, and the push
+// fails without touching what an earlier push of that location left: its files and its marker
+// stay.
+TEST_F(TransportPushTest, APackageThatCannotBeOpenedKeepsTheEarlierMarker) {
+    TESTHOSTS_REQUIRE();
+    ASSERT_FALSE(testhosts::settings().privateDir.empty());
+    const char* const spoilers[] = {"rm -f \"$0\"", "rm -f \"$0\" && mkdir \"$0\""};
+    for (const Transport& transport : kTransports) {
+        for (const char* const& spoil : spoilers) {
+            SCOPED_TRACE(std::string(transport.name) + ": " + spoil);
+            InstallHost* host = hostFor(transport);
+            std::string target =
+                targetOn(*host, transport.name + std::to_string(&spoil - spoilers));
+            makePackage(1, {{"f", "earlier\n"}});
+            ASSERT_EQ(1, host->pushFilePack(pushOp(1, target))) << shownText();
+            const std::string earlier = readOn(*host, markerPath(target)).out;
+            ASSERT_EQ("PUSHED:" + str(host->name) + ":PUSHBIN\n", earlier);
+            ASSERT_EQ(0, sh("sh -c " + q(spoil) + " " + q(image(1))));
+            shown.clear();
+            installedLocations = Array<InstalledLocation>();
+
+            EXPECT_EQ(0, host->pushFilePack(pushOp(1, target)));
+
+            EXPECT_TRUE(showed(transport.testHost < 0
+                                   ? "failed: the engine reported a fatal error"
+                                   : "failed: the unpack could not be started with the package"))
+                << shownText();
+            testhosts::HostRun marker = readOn(*host, markerPath(target));
+            EXPECT_TRUE(marker.ok) << "the earlier installation's marker was removed";
+            EXPECT_EQ(earlier, marker.out);
+            EXPECT_EQ("earlier\n", readOn(*host, target + "/f").out);
+            EXPECT_EQ(0, registrations(str(host->name)));
+            ASSERT_EQ(0, sh("rm -rf " + q(image(1))));
+            CleanUp();
+        }
+    }
+}
+
+// The directory of the engine copy that a push's post-unpack script recorded (the script's
+// parent is the engine), or "".
+std::string recordedCopy(const std::string& recorded) {
+    std::string engine = readAll(recorded);
+    const std::string tail = std::string("/bin/") + kArch + "/fpdrive\n";
+    if (engine.size() <= tail.size() ||
+        engine.compare(engine.size() - tail.size(), tail.size(), tail))
+        return "";
+    return engine.substr(0, engine.size() - tail.size());
+}
+
+// A signal that ends the installer while a push runs on a host: the unpack is stopped there,
+// and the engine's copy on that host goes with it.
+TEST_F(TransportPushTest, ASignalDuringAnUnpackLeavesNoEngineCopyOnTheTarget) {
+    TESTHOSTS_REQUIRE();
+    Watchdog watchdog(600);
+    argInfo.config.addData("generic CommandIdleTimeout\n600\n%%\ngeneric ConnectTimeout\n60\n%%\n");
+    const std::string recorded = root_ + "/engine-copy";
+    makePackage(1, {{"f", "x\n"}},
+                "readlink /proc/$PPID/exe > " + q(recorded + ".new") + " && mv " +
+                    q(recorded + ".new") + " " + q(recorded) + "\nsleep 120\n");
+    for (const Transport& transport : {kTransports[1], kTransports[2]}) {
+        for (int sig : {SIGTERM, SIGINT}) {
+            SCOPED_TRACE(std::string(transport.name) + " " + strsignal(sig));
+            unlink(recorded.c_str());
+            InstallHost* host = hostFor(transport);
+            std::string target = targetOn(*host, transport.name + std::to_string(sig));
+            pid_t installer = fork();
+            if (installer == 0) {
+                endCommandsOnSignals();
+                host->pushFilePack(pushOp(1, target));
+                _exit(0);
+            }
+            ASSERT_GT(installer, 0);
+            for (int waited = 0; !exists(recorded) && waited < 6000; ++waited)
+                usleep(50000);
+            std::string copy = recordedCopy(recorded);
+            // Before its keeper has left the unpack's group, a stop takes the keeper too.
+            EXPECT_TRUE(enginekeeper::awaitRunningOnItsOwn(copy, 60));
+            kill(installer, sig);
+            int status = 0;
+            ASSERT_EQ(installer, waitpid(installer, &status, 0));
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+            ASSERT_EQ(0u, copy.find("/tmp/fpdrive.")) << "the script did not record the engine";
+            // The stop is confirmed once everything of the command there has ended.
+            EXPECT_FALSE(exists(copy)) << copy << " stayed on " << str(host->name);
+        }
+    }
+}
+
+// An unpack stopped on a host (CommandIdleTimeout) may have taken the engine copy with it: the
+// next push to that host makes a fresh copy and succeeds, and the clean-up removes both.
+TEST_F(TransportPushTest, AStoppedUnpackIsFollowedByAFreshEngineCopy) {
+    TESTHOSTS_REQUIRE();
+    Watchdog watchdog(600);
+    makePackage(1, {{"first", "x\n"}}, "sleep 120\n");
+    makePackage(2, {{"second", "y\n"}});
+    for (const Transport& transport : {kTransports[1], kTransports[2]}) {
+        SCOPED_TRACE(transport.name);
+        shown.clear();
+        InstallHost* host = hostFor(transport);
+        std::string target = targetOn(*host, transport.name);
+        argInfo.config.addData("generic CommandIdleTimeout\n2\n%%\n");
+        EXPECT_EQ(0, host->pushFilePack(pushOp(1, target)));
+        EXPECT_TRUE(showed("and was stopped (setting CommandIdleTimeout)")) << shownText();
+        EXPECT_EQ(0, host->engineThere);
+        argInfo.config.addData("generic CommandIdleTimeout\n600\n%%\n");
+
+        EXPECT_EQ(1, host->pushFilePack(pushOp(2, target))) << shownText();
+
+        EXPECT_EQ("y\n", readOn(*host, target + "/second").out);
+        std::vector<std::string> copies = queuedEngineRemovals(str(host->name));
+        ASSERT_EQ(2u, copies.size()) << "a fresh copy for the second push";
+        CleanUp();
+        for (const std::string& copy : copies)
+            EXPECT_FALSE(exists(copy.substr(0, copy.find("/bin/")))) << copy;
     }
 }
 
