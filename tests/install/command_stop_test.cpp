@@ -142,7 +142,7 @@ TEST_F(CommandStopTest, AConnectionClosedBeforeTheStopConfirmsNothing) {
     ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair));
     close(pair[1]);
     std::string why;
-    EXPECT_FALSE(stopCommand(TRANSPORT_REMOTE, pair[0], 0, 1, why));
+    EXPECT_FALSE(stopCommand(TRANSPORT_REMOTE, -1, pair[0], 0, 1, why));
     EXPECT_NE(std::string::npos, why.find("closed")) << why;
     close(pair[0]);
 }
@@ -155,7 +155,7 @@ TEST_F(CommandStopTest, AnUnconfirmedStopLetsOtherThreadsRun) {
     passHookCalls = 0;
     std::string why;
     auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(stopCommand(TRANSPORT_REMOTE, pair[0], 0, 0.8, why));
+    EXPECT_FALSE(stopCommand(TRANSPORT_REMOTE, -1, pair[0], 0, 0.8, why));
     double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(waited, 0.8);
     EXPECT_GE(passHookCalls, 4) << "waited " << waited << " s";
