@@ -32,8 +32,9 @@ const char* const kAfterHeldCommand = ";exit";
 // shell, leads the group). The watcher lives until the command's shell has ended and nothing
 // holds the pipe any more, so that a stop reaches whatever of the command still holds its
 // standard error; a read that fails (descriptor 2 a file, or a pipe of a service that relays
-// standard error) or a connection that ends without the request asks for nothing. Descriptor 3 keeps the connection of standard output, 4 takes
-// the command's status; the command itself gets neither. One expansion, for "make":
+// standard error) or a connection that ends without the request asks for nothing. Descriptor 3
+// keeps the connection of standard output, 4 takes the command's status; the command itself gets
+// neither. One expansion, for "make":
 //   (IFS= read -r s <&2;[ "$s" = "$(printf '\011')" ]&&kill -KILL -$$) </dev/null >/dev/null &
 //   w=$!;exec 3>&1;s=$({ { sh -c 'make' 2>&1 >&3 3>&- 4>&-;echo $? >&4;} |cat >&2 3>&- 4>&-;} 4>&1)
 //   kill $w 2>/dev/null;exit $s
@@ -49,24 +50,6 @@ std::string stopRequestOctal() {
                            static_cast<char>('0' + ((kRemoteStopSignal >> 3) & 7)),
                            static_cast<char>('0' + (kRemoteStopSignal & 7))};
     return std::string(digits, 3);
-}
-
-// Drops what the remote side sent and nobody reads any more; true when it has closed the
-// connection (or reset it), so that nothing sent there reaches the command. A side that is still
-// writing has not closed it: the reading stops after a bounded amount.
-bool closedByPeer(int fd) {
-    char buffer[4096];
-    for (int reads = 0; reads < 64;) {
-        ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n > 0) {
-            ++reads;
-            continue;
-        }
-        return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
-    }
-    return false;
 }
 
 // Lets other cooperative threads run between the passes of the wait for the remote side.
@@ -95,7 +78,8 @@ bool stopCommand(int kind, int out, int err, pid_t child, double seconds, std::s
         why = "there is no connection to ask the remote side through";
         return false;
     }
-    if (closedByPeer(err)) {
+    // Nothing sent on a connection the remote side has closed reaches the command.
+    if (remoteSideClosed(err)) {
         why = kClosedBefore;
         return false;
     }

@@ -19,23 +19,23 @@ long long nowUs() {
     return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
-// Reads and drops what is there on fd; true when the remote side has closed it or reset it.
-bool drainedToItsEnd(int fd) {
+} // namespace
+
+bool remoteSideClosed(int fd) {
     char buffer[4096];
-    for (int reads = 0; reads < 64; ++reads) {
+    for (int reads = 0; reads < 64;) {
         ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n > 0)
+        if (n > 0) {
+            ++reads;
             continue;
+        }
         if (n == 0)
             return true;
-        if (errno == EINTR)
-            continue;
-        return errno != EAGAIN && errno != EWOULDBLOCK;
+        if (errno != EINTR)
+            return errno != EAGAIN && errno != EWOULDBLOCK;
     }
-    return false; // still coming: looked at again in the next round
+    return false; // still coming
 }
-
-} // namespace
 
 int sendRemoteStop(int fd) {
     size_t sent = 0;
@@ -88,7 +88,7 @@ bool awaitRemoteEnds(RemoteEnd* ends, int count, long long ms, RemoteEndPass bet
         if (ready < 0 && errno != EINTR)
             return false;
         for (int j = 0; ready > 0 && j < open; ++j) {
-            if (wanted[j].revents != 0 && drainedToItsEnd(wanted[j].fd))
+            if (wanted[j].revents != 0 && remoteSideClosed(wanted[j].fd))
                 ends[from[j]].fd = -1;
         }
     }

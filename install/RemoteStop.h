@@ -23,6 +23,10 @@ const unsigned char kRemoteStopSignal = 9;
 // the SIGKILL and so finds nothing of the command left.
 const char kRemoteStopRequest[] = {static_cast<char>(kRemoteStopSignal), '\n'};
 
+// Reads and drops what has come on fd; true when the remote side has closed it (or reset it).
+// A side that is still writing has not closed it: the reading stops after a bounded amount.
+bool remoteSideClosed(int fd);
+
 // Sends the stop request on fd. Returns 0 when it went out, else the errno value of the send
 // that failed (EPIPE, ECONNRESET or ENOTCONN: the remote side had closed fd).
 int sendRemoteStop(int fd);

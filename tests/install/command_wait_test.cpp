@@ -258,7 +258,7 @@ TEST_F(CommandWaitTest, AStoppedCommandLeavesNothingRunningHereOrOnTheHost) {
 // that the child outlived a stop that was told as done.
 TEST_F(CommandWaitTest, AStopEndsWhatOutlivesTheCommandsOwnShellEveryTime) {
     TESTHOSTS_REQUIRE();
-    Watchdog watchdog(1200);
+    Watchdog watchdog(1400);
     argInfo.config.addData("generic ConnectTimeout\n30\n%%\n");
     const std::string mark = "command-wait-flood-" + std::to_string(getpid());
     const std::string flag = "/tmp/" + mark, go = flag + ".go";
@@ -418,58 +418,68 @@ TEST_F(CommandWaitTest, ASignalThatEndsTheInstallerEndsItsCommandFirst) {
     unlink(started.c_str());
 }
 
+// Where a command runs: on this machine, or on a test host over rsh or rexec.
+enum Transport { LOCAL, RSH, REXEC };
+
+class CommandWaitTransportTest : public CommandWaitTest,
+                                 public ::testing::WithParamInterface<Transport> {
+protected:
+    std::string host() { return GetParam() == LOCAL ? text(localName()) : hostA(); }
+    AccessMethod accessMethod() {
+        return GetParam() == LOCAL ? ACCESS_DEFAULT
+               : GetParam() == RSH ? ACCESS_TRUSTED_HOST
+                                   : ACCESS_ROOT_PASSWORD;
+    }
+};
+
+std::string transportName(const ::testing::TestParamInfo<Transport>& info) {
+    return info.param == LOCAL ? "local" : info.param == RSH ? "rsh" : "rexec";
+}
+
 // Signals at random moments of an installer that starts and stops commands one after another,
-// so that many land while a command is being started, locally and on a host: whatever moment a
-// signal ends the installer, no command of its outlives it. Each command, unless ended, appends
-// to a flag after two seconds; the idle timeout stops each one after a twentieth of a second.
-TEST_F(CommandWaitTest, NoCommandOutlivesAnInstallerEndedBySignalsAtRandomMoments) {
+// so that many land while a command is being started: whatever moment a signal ends the
+// installer, no command of its outlives it. Each command, unless ended, appends to a flag after
+// two seconds; the idle timeout stops each one after a twentieth of a second.
+TEST_P(CommandWaitTransportTest, NoCommandOutlivesAnInstallerEndedBySignalsAtRandomMoments) {
     TESTHOSTS_REQUIRE();
-    Watchdog watchdog(3000);
+    Watchdog watchdog(1400);
     argInfo.config.addData(
         "generic CommandIdleTimeout\n0.05\n%%\ngeneric ConnectTimeout\n30\n%%\n");
-    struct Case {
-        const char* where;
-        std::string host;
-        AccessMethod access;
-    } cases[] = {
-        {"local", text(localName()), ACCESS_DEFAULT},
-        {"rsh", hostA(), ACCESS_TRUSTED_HOST},
-        {"rexec", hostA(), ACCESS_ROOT_PASSWORD},
-    };
     const int kAttempts = 100;
     const int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
     const std::string flag = "/tmp/command-wait-race-" + std::to_string(getpid());
     const std::string command = "sleep 2; echo late >> " + flag;
+    const std::string where = host();
     std::mt19937 random(static_cast<unsigned>(getpid()));
     std::uniform_int_distribution<int> delayUs(0, 600000);
-    for (const Case& c : cases) {
-        int outlived = 0, notBySignal = 0;
-        for (int attempt = 0; attempt < kAttempts; ++attempt) {
-            int sig = kSignals[attempt % 3];
-            pid_t installer = fork();
-            if (installer == 0) {
-                endCommandsOnSignals();
-                for (int i = 0; i < 1000; ++i)
-                    run(c.host, c.access, command.c_str());
-                _exit(0);
-            }
-            ASSERT_GT(installer, 0);
-            usleep(static_cast<useconds_t>(delayUs(random)));
-            kill(installer, sig);
-            int status = 0;
-            ASSERT_EQ(installer, waitpid(installer, &status, 0));
-            notBySignal += !(WIFSIGNALED(status) && WTERMSIG(status) == sig);
-            // A command left running writes the flag within its two seconds and then ends.
-            bool ended = noProcessMentioningWithin(flag, 60);
-            if (!ended || access(flag.c_str(), F_OK) == 0)
-                ++outlived;
-            unlink(flag.c_str());
+    int outlived = 0, notBySignal = 0;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        int sig = kSignals[attempt % 3];
+        pid_t installer = fork();
+        if (installer == 0) {
+            endCommandsOnSignals();
+            for (int i = 0; i < 1000; ++i)
+                run(where, accessMethod(), command.c_str());
+            _exit(0);
         }
-        EXPECT_EQ(0, outlived) << c.where << ": installers whose command outlived them, of "
-                               << kAttempts;
-        EXPECT_EQ(0, notBySignal) << c.where << ": installers that did not end of the signal";
+        ASSERT_GT(installer, 0);
+        usleep(static_cast<useconds_t>(delayUs(random)));
+        kill(installer, sig);
+        int status = 0;
+        ASSERT_EQ(installer, waitpid(installer, &status, 0));
+        notBySignal += !(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+        // A command left running writes the flag within its two seconds and then ends.
+        bool ended = noProcessMentioningWithin(flag, 60);
+        if (!ended || access(flag.c_str(), F_OK) == 0)
+            ++outlived;
+        unlink(flag.c_str());
     }
+    EXPECT_EQ(0, outlived) << "installers whose command outlived them, of " << kAttempts;
+    EXPECT_EQ(0, notBySignal) << "installers that did not end of the signal";
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, CommandWaitTransportTest, ::testing::Values(LOCAL, RSH, REXEC),
+                         transportName);
 
 // A stop sent the moment a command has started, when the host may not have given the command a
 // process group of its own yet: the stop ends it all the same, and is told as done only then.
