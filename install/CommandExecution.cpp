@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -264,6 +265,9 @@ void commandOnHost(const Str& host, const Str& wrapped, AccessMethod access, con
 
     CommandDescriptors fds;
     pid_t child = 0;
+    // A signal that ended the installer after the start and before the entry below would leave
+    // the command running: it waits until the entry is made.
+    std::optional<EndingSignalsHeld> signalsHeld(std::in_place);
     fds.kind = startCommand(host, wrapped, access, password, &fds.in, &fds.out, &fds.err, &child);
     if (fds.kind == TRANSPORT_NONE) {
         dbFile << "startCommand failure" << std::endl;
@@ -272,6 +276,7 @@ void commandOnHost(const Str& host, const Str& wrapped, AccessMethod access, con
 
     OwnedDescriptor signalConnection(signalConnectionOf(fds));
     RunningCommand running(fds.kind, child, signalConnection.get());
+    signalsHeld.reset();
     KeptOutput raw, rawError;
     Str pipeError;
     bool supplied = true;
@@ -282,7 +287,8 @@ void commandOnHost(const Str& host, const Str& wrapped, AccessMethod access, con
     // the host through our own hold on its standard-error connection.
     std::string notEnded;
     pump.setGiveUp([&] {
-        stopCommand(fds.kind, signalConnection.get(), child, connectTimeoutSeconds(), notEnded);
+        stopCommand(fds.kind, fds.out, signalConnection.get(), child, connectTimeoutSeconds(),
+                    notEnded);
     });
     switch (inputType) {
     case InstallHost::INPUT_PIPE:

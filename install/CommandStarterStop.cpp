@@ -6,25 +6,17 @@
 #include "install/CommandStarter.h"
 #include "install/CommandStarterLocal.h"
 #include "install/CommandTimeouts.h"
+#include "install/RemoteStop.h"
 #include "install/ShellWord.h"
 
 #include <cerrno>
-#include <csignal>
+#include <cmath>
 #include <cstring>
-#include <poll.h>
 #include <sys/socket.h>
 
 namespace {
 
-// The signal asked for on the remote side. Its number is 9 on every system that speaks the
-// protocol, which carries the number as it is.
-const unsigned char kRemoteKill = 9;
-
 const char* const kClosedBefore = "the host had closed the connection that carries the stop";
-
-// Passes of the wait for the remote side's confirmation, between which other cooperative
-// threads run, as they do between the passes of a polled command.
-const int kPassMs = 100;
 
 // A command after which the login shell that the remote shell service starts has still
 // something to do: it runs the command's shell as a child instead of in its own place, and so
@@ -33,73 +25,51 @@ const int kPassMs = 100;
 // with the status of the command in the Bourne and the C shells alike.
 const char* const kAfterHeldCommand = ";exit";
 
-// The watcher runs beside the command with the standard-error connection alone; $$ is the
-// shell that the execution service started, which leads the command's process group there. It
-// kills the group only when the stop request itself (the byte 9, a tab) arrived: a read that
-// fails (descriptor 2 a file, or a pipe of a service that relays standard error) or a connection
-// that ends without it asks for nothing.
-const char* const kWatcher =
-    "(IFS= read -r s <&2;[ \"$s\" = \"$(printf '\\011')\" ]&&kill -KILL -$$)"
-    " </dev/null >/dev/null & w=$!; sh -c ";
-const char* const kAfterCommand = "; s=$?; kill $w 2>/dev/null; exit $s";
+// The shell that the execution service starts does for the command what in.rshd does: it runs
+// the command's shell with its standard error on a pipe, relays that pipe to the connection
+// (cat), and beside them a watcher reads the connection and kills the command's process group
+// when the stop request arrives (a line of the signal's number alone), and only then ($$, that
+// shell, leads the group). The watcher lives until the command's shell has ended and nothing
+// holds the pipe any more, so that a stop reaches whatever of the command still holds its
+// standard error; a read that fails (descriptor 2 a file, or a pipe of a service that relays
+// standard error) or a connection that ends without the request asks for nothing. Descriptor 3
+// keeps the connection of standard output, 4 takes the command's status; the command itself gets
+// neither. One expansion, for "make":
+//   (IFS= read -r s <&2;[ "$s" = "$(printf '\011')" ]&&kill -KILL -$$) </dev/null >/dev/null &
+//   w=$!;exec 3>&1;s=$({ { sh -c 'make' 2>&1 >&3 3>&- 4>&-;echo $? >&4;} |cat >&2 3>&- 4>&-;} 4>&1)
+//   kill $w 2>/dev/null;exit $s
+const char* const kWatcherRead = "(IFS= read -r s <&2;[ \"$s\" = \"$(printf '\\";
+const char* const kWatcherKill = "')\" ]&&kill -KILL -$$) </dev/null >/dev/null & w=$!;"
+                                 "exec 3>&1;s=$({ { sh -c ";
+const char* const kAfterCommand = " 2>&1 >&3 3>&- 4>&-;echo $? >&4;} |cat >&2 3>&- 4>&-;} 4>&1);"
+                                  "kill $w 2>/dev/null;exit $s";
 
-// Reads and drops what comes on fd until the remote side closes it, in passes of at most
-// kPassMs with pollPassHook between them (also while data keeps coming). false when the time
-// ran out.
-bool awaitEnd(int fd, double seconds) {
-    Deadline deadline(seconds);
-    Deadline pass(kPassMs / 1000.0);
-    char buffer[4096];
-    for (;;) {
-        int left = deadline.msLeft();
-        if (left <= 0)
-            return false;
-        int passLeft = pass.msLeft();
-        if (passLeft <= 0) {
-            pollPassHook();
-            pass = Deadline(kPassMs / 1000.0);
-            continue;
-        }
-        int ready = waitFor(fd, POLLIN, Deadline((left < passLeft ? left : passLeft) / 1000.0));
-        if (ready < 0)
-            return false;
-        if (ready == 0)
-            continue;
-        ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
-            return true; // closed, or reset: the remote side holds it no more
-    }
+// The stop request's three octal digits, as printf(1) takes them after a backslash.
+std::string stopRequestOctal() {
+    const char digits[] = {static_cast<char>('0' + ((kRemoteStopSignal >> 6) & 7)),
+                           static_cast<char>('0' + ((kRemoteStopSignal >> 3) & 7)),
+                           static_cast<char>('0' + (kRemoteStopSignal & 7))};
+    return std::string(digits, 3);
 }
 
-// Drops what the remote side sent and nobody reads any more; true when it has closed the
-// connection (or reset it), so that nothing sent there reaches the command. A side that is still
-// writing has not closed it: the reading stops after a bounded amount.
-bool closedByPeer(int fd) {
-    char buffer[4096];
-    for (int reads = 0; reads < 64;) {
-        ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n > 0) {
-            ++reads;
-            continue;
-        }
-        return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
-    }
-    return false;
+// Lets other cooperative threads run between the passes of the wait for the remote side.
+bool letOthersRun() {
+    pollPassHook();
+    return true;
 }
 
 } // namespace
 
 Str remoteExecCommand(const Str& command) {
-    return remoteShellCommand(Str(kWatcher) + shellQuote(command) + kAfterCommand);
+    return remoteShellCommand(Str(kWatcherRead) + stopRequestOctal().c_str() + kWatcherKill +
+                              shellQuote(command) + kAfterCommand);
 }
 
 Str remoteHeldCommand(const Str& command) {
     return remoteShellCommand(command) + kAfterHeldCommand;
 }
 
-bool stopCommand(int kind, int err, pid_t child, double seconds, std::string& why) {
+bool stopCommand(int kind, int out, int err, pid_t child, double seconds, std::string& why) {
     if (kind == TRANSPORT_LOCAL) {
         endLocalCommand(child);
         return true;
@@ -108,25 +78,27 @@ bool stopCommand(int kind, int err, pid_t child, double seconds, std::string& wh
         why = "there is no connection to ask the remote side through";
         return false;
     }
-    if (closedByPeer(err)) {
+    // Nothing sent on a connection the remote side has closed reaches the command.
+    if (remoteSideClosed(err)) {
         why = kClosedBefore;
         return false;
     }
-    ssize_t sent;
-    do {
-        sent = send(err, &kRemoteKill, 1, MSG_NOSIGNAL);
-    } while (sent < 0 && errno == EINTR);
-    if (sent != 1) {
+    int error = sendRemoteStop(err);
+    if (error != 0) {
         // The remote side closed the connection already, so the stop cannot reach the command,
         // and nothing tells whether all it started has ended.
-        if (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN)
+        if (error == EPIPE || error == ECONNRESET || error == ENOTCONN)
             why = kClosedBefore;
         else
-            why = std::string("the signal could not be sent: ") + strerror(errno);
+            why = std::string("the signal could not be sent: ") + strerror(error);
         return false;
     }
-    shutdown(err, SHUT_WR);
-    if (awaitEnd(err, seconds))
+    // Only when nothing there holds either connection any more has all of the command ended:
+    // one that closed its standard error may hold its output still.
+    RemoteEnd ends[] = {{err, true}, {out, false}};
+    double ms = std::ceil(seconds * 1000);
+    if (awaitRemoteEnds(ends, out >= 0 ? 2 : 1,
+                        ms < 1e12 ? static_cast<long long>(ms) : 1000000000000LL, letOthersRun))
         return true;
     why = "the remote side did not confirm the end within " + secondsPhrase(seconds);
     return false;

@@ -4,16 +4,16 @@
 //
 // A local command is killed with its whole process group (spawnLocalShell makes one). A remote
 // command is ended on the remote side through its standard-error connection, the way the remote
-// shell protocol carries a signal: the client sends one byte, the signal's number, and in.rshd
-// sends that signal to the command's process group. in.rshd relays the command's standard error
-// (and takes a signal) only while someone there holds it, so a command started through it runs
-// as the child of the login shell there, which holds it to the command's end
-// (remoteHeldCommand). The remote execution service carries no signal of its own, so a command
-// started through it runs under a small shell of ours (remoteExecCommand) that does the same on
-// that connection. The connection is then shut down for sending and read until the remote side
-// closes it, which it does once the command's process group has ended. The stop is sent while
-// the command's connections are still open, so that nothing of the command ends (of a broken
-// pipe, say) before it arrives.
+// shell protocol carries a signal: the client sends the signal's number (RemoteStop.h), and
+// in.rshd sends that signal to the command's process group. in.rshd relays the
+// command's standard error (and takes a signal) only while someone there holds it, so a command
+// started through it runs as the child of the login shell there, which holds it to the command's
+// end (remoteHeldCommand). The remote execution service carries no signal of its own, so a
+// command started through it runs under a small shell of ours that does what in.rshd does
+// (remoteExecCommand). The stop is confirmed once the remote side has closed both of the
+// command's connections, which it does once nothing of the command holds them. The stop is sent
+// while the command's connections are still open, so that nothing of the command ends (of a
+// broken pipe, say) before it arrives.
 #ifndef INSTALL_COMMANDSTARTERSTOP_H
 #define INSTALL_COMMANDSTARTERSTOP_H
 
@@ -22,11 +22,12 @@
 #include <string>
 #include <sys/types.h>
 
-// What the execution service is asked to run for command: "sh -c" and one single-quoted word
-// in which a watcher reads the standard-error connection and kills the command's process group
-// when the stop request (the byte 9) arrives, and only then; a command that ends by itself ends
-// the watcher and leaves with its own status. The command runs unchanged under "sh -c" of its
-// own.
+// What the execution service is asked to run for command: "sh -c" and one single-quoted word in
+// which the command runs unchanged under "sh -c" of its own, its standard error relayed through
+// a pipe, and a watcher reads the standard-error connection and kills the command's process
+// group when the stop request arrives, and only then, for as long as the command's shell runs or
+// anything holds that pipe. A command that ends by itself ends the watcher, and the shell leaves
+// with the command's status.
 Str remoteExecCommand(const Str& command);
 
 // What the shell service is asked to run for command: "sh -c", the command as one single-quoted
@@ -34,12 +35,12 @@ Str remoteExecCommand(const Str& command);
 // it (remoteShellCommand(command) + ";exit").
 Str remoteHeldCommand(const Str& command);
 
-// Ends a started command: kind, err and child as startCommand gave them (err still open; the
-// caller closes it afterwards). For a remote command waits at most `seconds` for the remote
-// side to close the standard-error connection, letting other cooperative threads run between
-// passes of that wait (pollPassHook). Returns true when the command is known to have been ended
-// (why untouched); false, with what is known in `why` (never empty), when the remote side did
-// not confirm it, which includes a connection it had closed before the stop was sent.
-bool stopCommand(int kind, int err, pid_t child, double seconds, std::string& why);
+// Ends a started command: kind, out, err and child as startCommand gave them (out and err still
+// open; the caller closes them afterwards). For a remote command waits at most `seconds` for the
+// remote side to close both connections, letting other cooperative threads run between passes
+// of that wait (pollPassHook). Returns true when the command is known to have been ended (why
+// untouched); false, with what is known in `why` (never empty), when the remote side did not
+// confirm it, which includes a standard-error connection it had closed before the stop was sent.
+bool stopCommand(int kind, int out, int err, pid_t child, double seconds, std::string& why);
 
 #endif

@@ -106,7 +106,8 @@ struct BufferedRead {
 // everything it started, and the host gets a failure that says so.
 void reportStalledRead(const BufferedRead& read) {
     std::string why;
-    bool ended = stopCommand(read.kind, read.err, read.child, connectTimeoutSeconds(), why);
+    bool ended =
+        stopCommand(read.kind, read.fd, read.err, read.child, connectTimeoutSeconds(), why);
     std::string text = idleStopText("A file read gave no data", ended ? std::string() : why);
     dbFile << "file read on " << read.host << " stopped: " << text.c_str() << std::endl;
     recordHostText(read.host, Str(text.c_str()));

@@ -4,13 +4,10 @@
 #include "install/CommandExecutionPump.h"
 #include "install/CommandTimeouts.h"
 #include "install/DebugLog.h"
+#include "install/RemoteStop.h"
 
 #include <atomic>
-#include <cerrno>
 #include <csignal>
-#include <ctime>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -18,8 +15,6 @@ namespace {
 // More commands than the installer ever runs at once.
 const int kSlots = 64;
 const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-// The stop request, as stopCommand sends it.
-const char kStopRequest = 9;
 
 enum SlotState { SLOT_FREE = 0, SLOT_FILLING, SLOT_LOCAL, SLOT_REMOTE };
 
@@ -36,51 +31,20 @@ Slot slots[kSlots];
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the table without locks");
 static_assert(std::atomic<pid_t>::is_always_lock_free, "the handler reads the table without locks");
 
-long long nowMs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// Whether one of the ending signals waits while the handler runs: the user insists.
-bool anotherSignalWaits() {
+// Whether the wait for the remote ends goes on: not once another of the ending signals waits
+// while the handler runs (the user insists).
+bool noOtherSignalWaits() {
     sigset_t pending;
     if (sigpending(&pending) != 0)
-        return false;
+        return true;
     for (int sig : kEndingSignals)
         if (sigismember(&pending, sig) == 1)
-            return true;
-    return false;
-}
-
-// Waits until the remote sides have closed the given connections, reading and dropping what
-// they send meanwhile, until the longest of their waits is over.
-void awaitRemoteEnds(pollfd* wanted, int count, int waitMs) {
-    long long end = nowMs() + waitMs;
-    for (;;) {
-        int open = 0;
-        for (int i = 0; i < count; ++i)
-            open += wanted[i].fd >= 0;
-        long long left = end - nowMs();
-        if (open == 0 || left <= 0 || anotherSignalWaits())
-            return;
-        int ready =
-            poll(wanted, static_cast<nfds_t>(count), left < 100 ? static_cast<int>(left) : 100);
-        if (ready < 0 && errno != EINTR)
-            return;
-        for (int i = 0; ready > 0 && i < count; ++i) {
-            if (wanted[i].fd < 0 || wanted[i].revents == 0)
-                continue;
-            char buffer[4096];
-            ssize_t n = recv(wanted[i].fd, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
-                wanted[i].fd = -1; // closed: the command's group has ended there
-        }
-    }
+            return false;
+    return true;
 }
 
 void endCommandsAndLeave(int sig) {
-    pollfd wanted[kSlots];
+    RemoteEnd stopped[kSlots];
     int count = 0;
     int waitMs = 0;
     for (Slot& slot : slots) {
@@ -89,15 +53,14 @@ void endCommandsAndLeave(int sig) {
             kill(-slot.group.load(), SIGKILL);
         } else if (state == SLOT_REMOTE) {
             int fd = slot.connection.load();
-            if (send(fd, &kStopRequest, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) {
-                shutdown(fd, SHUT_WR);
-                wanted[count++] = {fd, POLLIN, 0};
+            if (sendRemoteStop(fd) == 0) {
+                stopped[count++] = {fd, true};
                 if (slot.waitMs.load() > waitMs)
                     waitMs = slot.waitMs.load();
             }
         }
     }
-    awaitRemoteEnds(wanted, count, waitMs);
+    awaitRemoteEnds(stopped, count, waitMs, noOtherSignalWaits);
 
     struct sigaction byDefault = {};
     byDefault.sa_handler = SIG_DFL;
@@ -109,6 +72,14 @@ void endCommandsAndLeave(int sig) {
     sigprocmask(SIG_UNBLOCK, &mask, nullptr);
     raise(sig);
     _exit(128 + sig);
+}
+
+sigset_t endingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kEndingSignals)
+        sigaddset(&set, sig);
+    return set;
 }
 
 } // namespace
@@ -141,12 +112,19 @@ RunningCommand::~RunningCommand() {
         slots[slot_].state.store(SLOT_FREE, std::memory_order_release);
 }
 
+EndingSignalsHeld::EndingSignalsHeld() {
+    sigset_t held = endingSignals();
+    sigprocmask(SIG_BLOCK, &held, &previous_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() {
+    sigprocmask(SIG_SETMASK, &previous_, nullptr);
+}
+
 void endCommandsOnSignals() {
     struct sigaction ending = {};
     ending.sa_handler = endCommandsAndLeave;
-    sigemptyset(&ending.sa_mask);
-    for (int sig : kEndingSignals)
-        sigaddset(&ending.sa_mask, sig);
+    ending.sa_mask = endingSignals();
     for (int sig : kEndingSignals) {
         struct sigaction previous;
         if (sigaction(sig, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)

@@ -6,14 +6,33 @@
 // alone (or to its terminal's foreground group) does not reach; a remote command goes on on its
 // host when its connections close. An entry holds a local command's process group, or a
 // descriptor of the caller's for a remote command's standard-error connection, on which the
-// stop goes as stopCommand sends it (CommandStarterStop.h). The caller owns that descriptor and
-// keeps it open for as long as the entry lives. The table has a fixed number of entries and is
-// read and written without locks; a command that finds it full is not ended by a signal (the
-// debug log says so).
+// stop goes as stopCommand sends it (RemoteStop.h). The caller owns that descriptor and keeps it
+// open for as long as the entry lives. The table has a fixed number of entries and is read and
+// written without locks; a command that finds it full is not ended by a signal (the debug log
+// says so). A command runs from the moment it is started, so the caller holds the signals back
+// (EndingSignalsHeld) from before the start until its entry is made: one that came between would
+// end the installer and leave the command running.
 #ifndef INSTALL_RUNNINGCOMMANDS_H
 #define INSTALL_RUNNINGCOMMANDS_H
 
+#include <csignal>
 #include <sys/types.h>
+
+// Holds back SIGINT, SIGTERM and SIGHUP for as long as the object lives; one that comes
+// meanwhile is handled as soon as the object goes, which puts back the signal mask that was
+// there before. The mask is the process's: a cooperative thread that runs meanwhile runs with
+// the signals held too. The set-up of a remote command lasts at most ConnectTimeout, and so
+// does the hold across it.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld();
+    ~EndingSignalsHeld();
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
 
 // An entry of the table for as long as the object lives.
 class RunningCommand {

@@ -2,9 +2,11 @@
 // service, run by the real /bin/sh with each kind of descriptor 2 a service may give it, and
 // the wait for the remote side's confirmation.
 #include "HostTestFixture.h"
+#include "ProcessTable.h"
 
 #include "install/CommandExecutionPump.h"
 #include "install/CommandStarterStop.h"
+#include "install/RemoteStop.h"
 
 #include <gtest/gtest.h>
 
@@ -83,9 +85,7 @@ ShellRun runUnderWatcher(const std::string& command, ErrorSide side, int stopAft
         close(ours);
     if (stopAfterMs >= 0 && ours >= 0) {
         usleep(static_cast<useconds_t>(stopAfterMs) * 1000);
-        const char stop = 9;
-        EXPECT_EQ(1, send(ours, &stop, 1, MSG_NOSIGNAL));
-        shutdown(ours, SHUT_WR);
+        EXPECT_EQ(0, sendRemoteStop(ours));
     }
     char buffer[256];
     ssize_t n;
@@ -135,6 +135,19 @@ TEST_F(CommandStopTest, AStopRequestEndsTheWholeGroup) {
     unlink(flag.c_str());
 }
 
+// A stop request that comes after the command's own shell has ended still reaches the child
+// that shell left behind holding the command's connections, and its end closes them.
+TEST_F(CommandStopTest, AStopRequestReachesWhatOutlivesTheCommandsShell) {
+    const std::string flag = "/tmp/command-stop-held-" + std::to_string(getpid());
+    ShellRun run =
+        runUnderWatcher("(sh -c 'sleep 2; echo late > " + flag + "' &); exit 0", ERROR_SOCKET, 500);
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status;
+    EXPECT_EQ(SIGKILL, WTERMSIG(run.status));
+    EXPECT_TRUE(noProcessMentioningWithin(flag, 10)) << "the command's child runs on";
+    EXPECT_NE(0, access(flag.c_str(), F_OK)) << "the command's child ran on";
+    unlink(flag.c_str());
+}
+
 // The remote side closed the connection that carries the stop before it was asked: nothing
 // tells that the command has ended, so the stop is not confirmed.
 TEST_F(CommandStopTest, AConnectionClosedBeforeTheStopConfirmsNothing) {
@@ -142,7 +155,7 @@ TEST_F(CommandStopTest, AConnectionClosedBeforeTheStopConfirmsNothing) {
     ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair));
     close(pair[1]);
     std::string why;
-    EXPECT_FALSE(stopCommand(TRANSPORT_REMOTE, pair[0], 0, 1, why));
+    EXPECT_FALSE(stopCommand(TRANSPORT_REMOTE, -1, pair[0], 0, 1, why));
     EXPECT_NE(std::string::npos, why.find("closed")) << why;
     close(pair[0]);
 }
@@ -155,7 +168,7 @@ TEST_F(CommandStopTest, AnUnconfirmedStopLetsOtherThreadsRun) {
     passHookCalls = 0;
     std::string why;
     auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(stopCommand(TRANSPORT_REMOTE, pair[0], 0, 0.8, why));
+    EXPECT_FALSE(stopCommand(TRANSPORT_REMOTE, -1, pair[0], 0, 0.8, why));
     double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(waited, 0.8);
     EXPECT_GE(passHookCalls, 4) << "waited " << waited << " s";

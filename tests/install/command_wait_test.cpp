@@ -9,6 +9,8 @@
 
 #include "install/CommandExecution.h"
 #include "install/CommandStarter.h"
+#include "install/CommandStarterLocal.h"
+#include "install/CommandStarterStop.h"
 #include "install/HostIdentity.h"
 #include "install/InstallHost.h"
 #include "install/RunningCommands.h"
@@ -19,10 +21,12 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <netinet/in.h>
+#include <random>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -249,14 +253,17 @@ TEST_F(CommandWaitTest, AStoppedCommandLeavesNothingRunningHereOrOnTheHost) {
 // Commands stopped once more arrived than is kept, whose own shell would end at once if the
 // connections were closed under it: a child that outlives it, and writers on both streams.
 // Every stop is confirmed and leaves nothing running; twenty of each, since a stop that races
-// the command's own end loses only now and then.
+// the command's own end loses only now and then. The child writes its flag only once the test
+// has taken the stop's answer: however long the flood takes on a loaded machine, a flag means
+// that the child outlived a stop that was told as done.
 TEST_F(CommandWaitTest, AStopEndsWhatOutlivesTheCommandsOwnShellEveryTime) {
     TESTHOSTS_REQUIRE();
-    Watchdog watchdog(300);
+    Watchdog watchdog(1400);
+    argInfo.config.addData("generic ConnectTimeout\n30\n%%\n");
     const std::string mark = "command-wait-flood-" + std::to_string(getpid());
-    const std::string flag = "/tmp/" + mark;
+    const std::string flag = "/tmp/" + mark, go = flag + ".go";
     const std::string commands[] = {
-        "(sleep 2; echo late > " + flag + ") & yes " + mark,
+        "(until [ -e " + go + " ]; do sleep 0.1; done; echo late > " + flag + ") & yes " + mark,
         "yes " + mark + " & yes " + mark + " >&2",
     };
     for (AccessMethod method : {ACCESS_TRUSTED_HOST, ACCESS_ROOT_PASSWORD}) {
@@ -264,17 +271,57 @@ TEST_F(CommandWaitTest, AStopEndsWhatOutlivesTheCommandsOwnShellEveryTime) {
             for (int attempt = 0; attempt < 20; ++attempt) {
                 SCOPED_TRACE(std::string(accessName(method)) + " " + command + " #" +
                              std::to_string(attempt));
+                unlink(go.c_str());
                 hostFailures.failures = Array<HostFailure>();
                 run(hostA(), method, command.c_str());
                 ASSERT_TRUE(failed("was stopped there; its answer was not used."))
                     << failuresText();
                 ASSERT_FALSE(failed("not confirmed")) << failuresText();
+                ASSERT_EQ(0, close(open(go.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644)));
                 ASSERT_TRUE(noProcessMentioningWithin(mark, 10)) << "a writer runs on";
                 ASSERT_NE(0, access(flag.c_str(), F_OK)) << "the command's child ran on";
             }
         }
     }
+    unlink(go.c_str());
     unlink(flag.c_str());
+}
+
+// A command whose own shell has ended at once, leaving a child that holds its connections and
+// says nothing: the idle stop reaches that child, locally and on a host, and is told as done only
+// once it has ended. The child would write its flag once the test has taken the stop's answer.
+TEST_F(CommandWaitTest, AStopReachesWhatHoldsTheConnectionsAfterTheCommandsShellHasEnded) {
+    TESTHOSTS_REQUIRE();
+    Watchdog watchdog(600);
+    argInfo.config.addData("generic ConnectTimeout\n30\n%%\n");
+    struct Case {
+        const char* where;
+        std::string host;
+        AccessMethod access;
+    } cases[] = {
+        {"local", text(localName()), ACCESS_DEFAULT},
+        {"rsh", hostA(), ACCESS_TRUSTED_HOST},
+        {"rexec", hostA(), ACCESS_ROOT_PASSWORD},
+    };
+    const std::string base = "/tmp/command-wait-held-" + std::to_string(getpid());
+    const std::string go = base + ".go", flag = base + ".late";
+    const std::string command =
+        "(sh -c 'until [ -e " + go + " ]; do sleep 0.1; done; echo late > " + flag + "' &); exit";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        unlink(go.c_str());
+        hostFailures.failures = Array<HostFailure>();
+        run(c.host, c.access, command.c_str());
+        EXPECT_TRUE(failed("A command took no input and gave no output for 1 second and was "
+                           "stopped (setting CommandIdleTimeout)."))
+            << failuresText();
+        EXPECT_FALSE(failed("not confirmed")) << failuresText();
+        ASSERT_EQ(0, close(open(go.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644)));
+        EXPECT_TRUE(noProcessMentioningWithin(go, 30)) << "the command's child runs on";
+        EXPECT_NE(0, access(flag.c_str(), F_OK)) << "the command's child ran on";
+        unlink(flag.c_str());
+    }
+    unlink(go.c_str());
 }
 
 // An unpack whose post-unpack script goes silent, stopped locally and on a host: the engine's
@@ -369,6 +416,111 @@ TEST_F(CommandWaitTest, ASignalThatEndsTheInstallerEndsItsCommandFirst) {
         }
     }
     unlink(started.c_str());
+}
+
+// Where a command runs: on this machine, or on a test host over rsh or rexec.
+enum Transport { LOCAL, RSH, REXEC };
+
+class CommandWaitTransportTest : public CommandWaitTest,
+                                 public ::testing::WithParamInterface<Transport> {
+protected:
+    std::string host() { return GetParam() == LOCAL ? text(localName()) : hostA(); }
+    AccessMethod accessMethod() {
+        return GetParam() == LOCAL ? ACCESS_DEFAULT
+               : GetParam() == RSH ? ACCESS_TRUSTED_HOST
+                                   : ACCESS_ROOT_PASSWORD;
+    }
+};
+
+std::string transportName(const ::testing::TestParamInfo<Transport>& info) {
+    return info.param == LOCAL ? "local" : info.param == RSH ? "rsh" : "rexec";
+}
+
+// Signals at random moments of an installer that starts and stops commands one after another,
+// so that many land while a command is being started: whatever moment a signal ends the
+// installer, no command of its outlives it. Each command, unless ended, appends to a flag after
+// two seconds; the idle timeout stops each one after a twentieth of a second.
+TEST_P(CommandWaitTransportTest, NoCommandOutlivesAnInstallerEndedBySignalsAtRandomMoments) {
+    TESTHOSTS_REQUIRE();
+    Watchdog watchdog(1400);
+    argInfo.config.addData(
+        "generic CommandIdleTimeout\n0.05\n%%\ngeneric ConnectTimeout\n30\n%%\n");
+    const int kAttempts = 100;
+    const int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+    const std::string flag = "/tmp/command-wait-race-" + std::to_string(getpid());
+    const std::string command = "sleep 2; echo late >> " + flag;
+    const std::string where = host();
+    std::mt19937 random(static_cast<unsigned>(getpid()));
+    std::uniform_int_distribution<int> delayUs(0, 600000);
+    int outlived = 0, notBySignal = 0;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        int sig = kSignals[attempt % 3];
+        pid_t installer = fork();
+        if (installer == 0) {
+            endCommandsOnSignals();
+            for (int i = 0; i < 1000; ++i)
+                run(where, accessMethod(), command.c_str());
+            _exit(0);
+        }
+        ASSERT_GT(installer, 0);
+        usleep(static_cast<useconds_t>(delayUs(random)));
+        kill(installer, sig);
+        int status = 0;
+        ASSERT_EQ(installer, waitpid(installer, &status, 0));
+        notBySignal += !(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+        // A command left running writes the flag within its two seconds and then ends.
+        bool ended = noProcessMentioningWithin(flag, 60);
+        if (!ended || access(flag.c_str(), F_OK) == 0)
+            ++outlived;
+        unlink(flag.c_str());
+    }
+    EXPECT_EQ(0, outlived) << "installers whose command outlived them, of " << kAttempts;
+    EXPECT_EQ(0, notBySignal) << "installers that did not end of the signal";
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, CommandWaitTransportTest, ::testing::Values(LOCAL, RSH, REXEC),
+                         transportName);
+
+// A stop sent the moment a command has started, when the host may not have given the command a
+// process group of its own yet: the stop ends it all the same, and is told as done only then.
+TEST_F(CommandWaitTest, AStopSentAsSoonAsACommandHasStartedEndsIt) {
+    TESTHOSTS_REQUIRE();
+    Watchdog watchdog(600);
+    struct Case {
+        const char* where;
+        std::string host;
+        AccessMethod access;
+    } cases[] = {
+        {"local", text(localName()), ACCESS_DEFAULT},
+        {"rsh", hostA(), ACCESS_TRUSTED_HOST},
+        {"rexec", hostA(), ACCESS_ROOT_PASSWORD},
+    };
+    const std::string flag = "/tmp/command-wait-early-" + std::to_string(getpid());
+    const std::string command = "sleep 2; echo late >> " + flag;
+    for (const Case& c : cases) {
+        int late = 0;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            SCOPED_TRACE(std::string(c.where) + " #" + std::to_string(attempt));
+            int in = -1, out = -1, err = -1;
+            pid_t child = 0;
+            int kind = startCommand(c.host.c_str(), command.c_str(), c.access, password().c_str(),
+                                    &in, &out, &err, &child);
+            ASSERT_NE(TRANSPORT_NONE, kind) << failuresText();
+            std::string why;
+            EXPECT_TRUE(stopCommand(kind, out, err, child, 30, why)) << why;
+            if (in != out)
+                close(in);
+            close(out);
+            close(err);
+            if (child > 0)
+                reapChild(child);
+            // A command left running writes the flag after its two seconds and then ends.
+            EXPECT_TRUE(noProcessMentioningWithin(flag, 60));
+            late += access(flag.c_str(), F_OK) == 0;
+            unlink(flag.c_str());
+        }
+        EXPECT_EQ(0, late) << c.where << ": stopped commands that ran on, of 20";
+    }
 }
 
 TEST_F(CommandWaitTest, AFileReadThatStallsFailsInsteadOfReadingPartOfTheFile) {
