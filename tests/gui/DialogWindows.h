@@ -34,8 +34,8 @@ inline Display* openDisplay(const std::string& name) {
 }
 
 /// Polls until done() holds; false after the deadline (a guard against hanging, not a measure
-/// of speed).
-inline bool waitFor(const std::function<bool()>& done, int seconds = 120) {
+/// of speed: a whole installation under the sanitizers on a busy machine takes minutes).
+inline bool waitFor(const std::function<bool()>& done, int seconds = 600) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
@@ -201,7 +201,7 @@ inline std::string primarySelection(Display* d) {
     XConvertSelection(d, XA_PRIMARY, XA_STRING, property, me, CurrentTime);
     std::string text;
     XEvent e;
-    bool answered = waitFor([&] { return XCheckTypedWindowEvent(d, me, SelectionNotify, &e); }, 30);
+    bool answered = waitFor([&] { return XCheckTypedWindowEvent(d, me, SelectionNotify, &e); });
     if (answered && e.xselection.property != 0) {
         Atom type;
         int format;

@@ -155,7 +155,7 @@ protected:
     }
 
     /// Runs the toolkit as its main loop would (work procedures included) until done() holds.
-    static bool pumpUntil(const std::function<bool()>& done, int seconds = 120) {
+    static bool pumpUntil(const std::function<bool()>& done, int seconds = 600) {
         return toolkitpump::until(app_context, done, seconds);
     }
 

@@ -105,7 +105,7 @@ public:
 
     /// The frame twm put around the top-level window client (a child of the root window that
     /// holds it), once twm has framed it and the frame is viewable; 0 after the deadline.
-    Window frameOf(Display* d, Window client, int seconds = 30) {
+    Window frameOf(Display* d, Window client, int seconds = 600) {
         Window frame = 0;
         waitFor(
             [&] {

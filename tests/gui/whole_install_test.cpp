@@ -275,11 +275,11 @@ TEST(DialogInstallTest, ATypoDismissedFromTwmsTitleBarIsNotInstalledTo) {
         Twm twm(run.displayName);
         ASSERT_TRUE(twm.ok()) << twm.error();
         ASSERT_TRUE(twm.close(d, run.displayName, options)) << "no title bar";
-        EXPECT_TRUE(waitFor([&] { return !viewable(d, options); }, 30));
+        EXPECT_TRUE(waitFor([&] { return !viewable(d, options); }));
         EXPECT_TRUE(twm.ok()) << twm.error();
     }
     // twm has given the main window back to the root window.
-    ASSERT_TRUE(waitFor([&] { return mainWindow(d) != 0; }, 30));
+    ASSERT_TRUE(waitFor([&] { return mainWindow(d) != 0; }));
     ASSERT_FALSE(run.ended()) << run.err();
 
     click(d, run.displayName, panelButton(d, mainWindow(d), INSTALL));
@@ -327,7 +327,7 @@ TEST(DialogInstallTest, ClosingTheMainWindowEndsTheProgram) {
     Display* d = run.display;
     ASSERT_NE(run.awaitOptions(), 0u) << run.err();
     closeByWindowManager(d, mainWindow(d));
-    ASSERT_TRUE(waitFor([&] { return run.ended(); }, 30)) << "still running, nothing on screen?";
+    ASSERT_TRUE(waitFor([&] { return run.ended(); })) << "still running, nothing on screen?";
     EXPECT_EQ(run.status(), 0) << run.err();
 }
 
@@ -556,7 +556,7 @@ TEST(DialogInstallTest, TheExitStatusTellsHowTheLastRunEnded) {
         EXPECT_NE(lines.find("\nCompleted with errors."), std::string::npos) << lines;
 
         c.end(run);
-        ASSERT_TRUE(waitFor([&] { return run.ended(); }, 30)) << "still running";
+        ASSERT_TRUE(waitFor([&] { return run.ended(); })) << "still running";
         EXPECT_EQ(run.status(), c.status) << run.err();
     }
 }

@@ -328,7 +328,10 @@ TEST_F(CommandWaitTest, AStopReachesWhatHoldsTheConnectionsAfterTheCommandsShell
 // private copy of the script and its directory do not stay behind on the target.
 TEST_F(CommandWaitTest, AStoppedUnpackLeavesNoScriptOnTheTarget) {
     TESTHOSTS_REQUIRE();
-    Watchdog watchdog(120);
+    Watchdog watchdog(300);
+    // The engine says nothing until its script runs, which on a busy machine can take seconds:
+    // the silence that stops the unpack must be the script's.
+    argInfo.config.addData("generic CommandIdleTimeout\n15\n%%\n");
     const std::string root = "/tmp/command-wait-unpack-" + std::to_string(getpid());
     ScratchDirectory cleanup(root);
     ASSERT_EQ(0, system(("mkdir -p " + root + "/source " + root + "/target").c_str()));
@@ -336,7 +339,7 @@ TEST_F(CommandWaitTest, AStoppedUnpackLeavesNoScriptOnTheTarget) {
     {
         FILE* script = fopen((root + "/script").c_str(), "w");
         ASSERT_TRUE(script);
-        fprintf(script, "echo \"$0\" > %s\nsleep 30\n", recorded.c_str());
+        fprintf(script, "echo \"$0\" > %s\nsleep 120\n", recorded.c_str());
         fclose(script);
     }
     const std::string packer = SVRINST_BINARY_DIR "/tools/fppack";
@@ -359,7 +362,8 @@ TEST_F(CommandWaitTest, AStoppedUnpackLeavesNoScriptOnTheTarget) {
         unlink(recorded.c_str());
         hostFailures.failures = Array<HostFailure>();
         run(c.host, c.access, unpack.c_str());
-        EXPECT_TRUE(failed("and was stopped (setting CommandIdleTimeout).")) << failuresText();
+        EXPECT_TRUE(failed("for 15 seconds and was stopped (setting CommandIdleTimeout)."))
+            << failuresText();
         EXPECT_FALSE(failed("not confirmed")) << failuresText();
         std::ifstream in(recorded);
         std::string script;

@@ -17,11 +17,12 @@ namespace {
 
 using privatetmp::quoted;
 
-// Runs script with /bin/sh inside a private mount namespace; its exit status, or -1.
-int inPrivateNamespace(const std::string& script) {
-    int status = std::system(
-        ("unshare -m --propagation private /bin/sh -c " + quoted(script) + " >/dev/null 2>&1")
-            .c_str());
+// Runs script with /bin/sh inside a private mount namespace, its descriptor 3 open on answer
+// (opened outside, so that no mount made inside hides it); its exit status, or -1.
+int inPrivateNamespace(const std::string& script, const std::string& answer = "/dev/null") {
+    int status = std::system(("unshare -m --propagation private /bin/sh -c " + quoted(script) +
+                              " >/dev/null 2>&1 3>" + quoted(answer))
+                                 .c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -38,7 +39,8 @@ TEST(PrivateTmpTest, TreesBelowTmpStayReachable) {
     char pattern[] = "/tmp/svrinst-private-tmp-XXXXXX";
     ASSERT_TRUE(mkdtemp(pattern));
     const std::string base = pattern;
-    // The answer lands in the build tree, which is no mount of the namespace's.
+    // The answer goes out through a descriptor opened before the namespace is made: the build
+    // tree, which holds the file, may itself lie below the /tmp that the namespace replaces.
     char answerPattern[] = SVRINST_BINARY_DIR "/private-tmp-test-XXXXXX";
     int answerFd = mkstemp(answerPattern);
     ASSERT_GE(answerFd, 0);
@@ -67,8 +69,8 @@ TEST(PrivateTmpTest, TreesBelowTmpStayReachable) {
         std::string script = c.setup + " || exit 98\n" + "echo kept > " + quoted(probe + "/file") +
                              " || exit 98\n" + privatetmp::freshTmpScript({c.tree}) +
                              "[ \"$(ls -A /tmp)\" = " + quoted(base.substr(5)) + " ] || exit 97\n" +
-                             "cat " + quoted(probe + "/file") + " > " + quoted(answer) + "\n";
-        EXPECT_EQ(inPrivateNamespace(script), 0);
+                             "cat " + quoted(probe + "/file") + " >&3\n";
+        EXPECT_EQ(inPrivateNamespace(script, answer), 0);
         EXPECT_EQ(slurp(answer), "kept\n");
         std::ofstream(answer, std::ios::trunc).close();
     }
