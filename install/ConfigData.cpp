@@ -418,7 +418,7 @@ elif [ -d "$PF" ] && [ ! -h "$PF" ];then
 echo "READONLY:$T"
 else
 TF="$ADP/.$PFN$T.$$"
-if rm -f "$TF" && @nonBuiltinEcho@ "GETFROM:$HN" > "$TF" && { [ ! -h "$PF" ] || rm -f "$PF"; } && mv -f "$TF" "$PF";then
+if { [ ! -e "$TF" ] && [ ! -h "$TF" ] || rm -f "$TF"; } && @nonBuiltinEcho@ "GETFROM:$HN" > "$TF" && { [ ! -h "$PF" ] || rm -f "$PF"; } && mv -f "$TF" "$PF";then
 echo "GETFROM:$HN:$T"
 (cd "$ADP";@dfSequence@)
 else

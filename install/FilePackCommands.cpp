@@ -151,8 +151,9 @@ bool plainFileName(const Str& name) {
 }
 
 // Writes the markers into kMarkerDirectory below the working directory and appends one
-// MarkerResult per marker to $FPM. Each marker is a fresh file made by mktemp (which never
-// follows a link) and renamed over the marker's name, so a link planted at that name is
+// MarkerResult per marker to $FPM. Each marker is written to a fresh file, made only where
+// nothing (not even a link) stands and opened exclusively (the shell's noclobber), with the
+// mode the umask gives, then renamed over the marker's name, so a link planted at that name is
 // replaced, not followed; a directory (or a link to one) at that name is refused.
 Str markerWriting(const std::vector<MarkerFile>& markers) {
     Str dir(kMarkerDirectory);
@@ -170,10 +171,11 @@ Str markerWriting(const std::vector<MarkerFile>& markers) {
             continue;
         }
         Str target = dir + "/" + shellQuote(marker.name);
-        Str templ = dir + "/." + shellQuote(marker.name) + ".XXXXXX";
-        text += Str("if [ ! -d ") + target + " ] && FPT=`mktemp " + templ +
-                "`;then if printf '%s' " + shellQuote(marker.text) +
-                " >\"$FPT\" && chmod 644 \"$FPT\" && mv -f \"$FPT\" " + target +
+        Str fresh = dir + "/." + shellQuote(marker.name) + ".$$";
+        text += Str("if [ ! -d ") + target + " ] && FPT=" + fresh +
+                " && [ ! -e \"$FPT\" ] && [ ! -h \"$FPT\" ] && (set -C;: >\"$FPT\") "
+                "2>/dev/null;then if printf '%s' " +
+                shellQuote(marker.text) + " >>\"$FPT\" && mv -f \"$FPT\" " + target +
                 ";then FPM=${FPM}1;else rm -f \"$FPT\";FPM=${FPM}0;fi;else FPM=${FPM}0;fi;";
     }
     return text + "fi";
