@@ -1,7 +1,8 @@
 // bench/command_bench.cpp: the cost of running a command through commandOnHost against the
-// plainest way to run the same command: popen of the same "sh -c" locally, the system's rsh
-// client over the remote shell service, and the C library's rexec(3) over the remote execution
-// service (with the root password). Prints the ratios; the goal is within 1.2x of each.
+// plainest way to run the same command: popen of the same "sh -c" locally, the C library's
+// rcmd(3) over the remote shell service and its rexec(3) over the remote execution service
+// (with the root password), each called in this process as the engine makes its own
+// connections. Prints the ratios; the goal is within 1.2x of each.
 //
 // Run as root on a machine with the test-host packages, the benchmark re-runs itself inside a
 // testhosts namespace and measures rsh and rexec too; otherwise only the local pair runs.
@@ -13,6 +14,7 @@
 #include "install/CommandExecution.h"
 #include "install/CommandStarter.h"
 #include "install/Configuration.h"
+#include "install/HostIdentity.h"
 #include "install/ShellWord.h"
 
 #include <benchmark/benchmark.h>
@@ -63,15 +65,9 @@ bool engineOnce(const char* host, const Str& wrapped, AccessMethod access = ACCE
     return output == "hello\n";
 }
 
-// One command through rexec(3), its standard error on a connection of its own as the engine
-// has it; true when its output says hello.
-bool rexecOnce(const char* host, const char* command) {
-    static const int port = getservbyname("exec", "tcp")->s_port; // network byte order
-    char* name = const_cast<char*>(host);
-    int secondary = -1;
-    int fd = rexec(&name, port, "root", rootPassword(), command, &secondary);
-    if (fd < 0)
-        return false;
+// Reads a command's output from fd until its end and closes fd and secondary (its standard
+// error, when it has a connection of its own); true when the output says hello.
+bool saysHello(int fd, int secondary) {
     std::string text;
     char buffer[4096];
     ssize_t n;
@@ -81,6 +77,26 @@ bool rexecOnce(const char* host, const char* command) {
     if (secondary >= 0)
         close(secondary);
     return text.find("hello") != std::string::npos;
+}
+
+// One command through rexec(3), its standard error on a connection of its own as the engine
+// has it; true when its output says hello.
+bool rexecOnce(const char* host, const char* command) {
+    static const int port = getservbyname("exec", "tcp")->s_port; // network byte order
+    char* name = const_cast<char*>(host);
+    int secondary = -1;
+    int fd = rexec(&name, port, "root", rootPassword(), command, &secondary);
+    return fd >= 0 && saysHello(fd, secondary);
+}
+
+// One command through rcmd(3) as root, its standard error on a connection of its own as the
+// engine has it; true when its output says hello.
+bool rcmdOnce(const char* host, const char* command) {
+    static const int port = getservbyname("shell", "tcp")->s_port; // network byte order
+    char* name = const_cast<char*>(host);
+    int secondary = -1;
+    int fd = rcmd(&name, static_cast<unsigned short>(port), "root", "root", command, &secondary);
+    return fd >= 0 && saysHello(fd, secondary);
 }
 
 bool popenOnce(const char* command) {
@@ -97,8 +113,9 @@ const char* localHost() {
     return name;
 }
 
-// Median seconds per command of the engine and of its baseline (a command line for popen, or
-// with ACCESS_ROOT_PASSWORD the command for rexec(3)), measured alternately (the side that goes
+// Median seconds per command of the engine and of its baseline (locally a command line for
+// popen, on a host the command for rcmd(3), or with ACCESS_ROOT_PASSWORD for rexec(3)),
+// measured alternately (the side that goes
 // first changing from command to command) so that the load of a shared machine falls on both
 // alike. Returns engine / baseline, or 0.
 double interleavedRatio(const char* host, const char* baseline, int commands,
@@ -110,7 +127,8 @@ double interleavedRatio(const char* host, const char* baseline, int commands,
         auto start = std::chrono::steady_clock::now();
         bool ok = side == 0                        ? engineOnce(host, wrapped, access)
                   : access == ACCESS_ROOT_PASSWORD ? rexecOnce(host, baseline)
-                                                   : popenOnce(baseline);
+                  : isLocal(host)                  ? popenOnce(baseline)
+                                                   : rcmdOnce(host, baseline);
         seconds[side].push_back(secondsBetween(start, std::chrono::steady_clock::now()));
         return ok;
     };
@@ -118,10 +136,6 @@ double interleavedRatio(const char* host, const char* baseline, int commands,
         if (!inTurns(i, 2, once))
             return 0;
     return median(seconds[0]) / median(seconds[1]);
-}
-
-Str rshClientCommand(const Str& wrapped) {
-    return Str("rsh -l root ") + remoteHost() + " " + shellQuote(remoteShellCommand(wrapped));
 }
 
 void runThroughEngine(benchmark::State& state, const char* host, int commands,
@@ -159,17 +173,16 @@ void BM_CommandOnHost_Rsh(benchmark::State& state) {
     runThroughEngine(state, remoteHost(), kRemoteCommands);
 }
 
-void BM_RshClient(benchmark::State& state) {
+void BM_RcmdCall(benchmark::State& state) {
     if (!remoteHost()) {
         state.SkipWithError("no test hosts");
         return;
     }
     argInfo.config = Configuration(kConfig);
-    Str wrapped = genericRemoteWrapper("echo hello");
-    Str command = rshClientCommand(wrapped);
+    std::string command = stdString(remoteShellCommand(genericRemoteWrapper("echo hello")));
     for (auto _ : state) {
         for (int i = 0; i < kRemoteCommands; ++i) {
-            if (!popenOnce(command.chars()))
+            if (!rcmdOnce(remoteHost(), command.c_str()))
                 state.SkipWithError("unexpected output");
         }
     }
@@ -203,7 +216,7 @@ BENCHMARK(BM_Popen_Local)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 // One pass each: every rsh command takes two reserved ports (512 to 1023), which stay in
 // TIME_WAIT for a minute, so a longer run would measure port exhaustion.
 BENCHMARK(BM_CommandOnHost_Rsh)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_RshClient)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RcmdCall)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CommandOnHost_Rexec)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RexecCall)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -211,7 +224,7 @@ BENCHMARK(BM_RexecCall)->Unit(benchmark::kMillisecond)->Iterations(1);
 const char* const kEngineLocal = "BM_CommandOnHost_Local/min_time:1.000";
 const char* const kPopenLocal = "BM_Popen_Local/min_time:1.000";
 const char* const kEngineRsh = "BM_CommandOnHost_Rsh/iterations:1";
-const char* const kRshClient = "BM_RshClient/iterations:1";
+const char* const kRcmdCall = "BM_RcmdCall/iterations:1";
 const char* const kEngineRexec = "BM_CommandOnHost_Rexec/iterations:1";
 const char* const kRexecCall = "BM_RexecCall/iterations:1";
 
@@ -234,8 +247,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRatio(reporter, "local, whole runs: commandOnHost against popen", kEngineLocal,
                kPopenLocal);
-    printRatio(reporter, "remote, whole runs: commandOnHost against the rsh client", kEngineRsh,
-               kRshClient);
+    printRatio(reporter, "remote shell, whole runs: commandOnHost against rcmd(3)", kEngineRsh,
+               kRcmdCall);
     printRatio(reporter, "remote execution, whole runs: commandOnHost against rexec(3)",
                kEngineRexec, kRexecCall);
 
@@ -244,10 +257,9 @@ int main(int argc, char** argv) {
     printf("local, interleaved medians of %d: %.3fx (goal <= 1.2x)\n", kLocalCommands,
            interleavedRatio(localHost(), wrapped.chars(), kLocalCommands));
     if (remoteHost()) {
-        Str rsh = rshClientCommand(wrapped);
-        printf("remote, interleaved medians of %d: %.3fx (goal <= 1.2x)\n", kRemoteCommands,
-               interleavedRatio(remoteHost(), rsh.chars(), kRemoteCommands));
         std::string command = stdString(remoteShellCommand(wrapped));
+        printf("remote shell, interleaved medians of %d: %.3fx (goal <= 1.2x)\n", kRemoteCommands,
+               interleavedRatio(remoteHost(), command.c_str(), kRemoteCommands));
         printf(
             "remote execution, interleaved medians of %d: %.3fx (goal <= 1.2x)\n", kRemoteCommands,
             interleavedRatio(remoteHost(), command.c_str(), kRemoteCommands, ACCESS_ROOT_PASSWORD));

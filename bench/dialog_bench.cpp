@@ -42,7 +42,7 @@ namespace {
 
 const std::string kSource = SVRINST_SOURCE_DIR;
 const std::string kBuild = SVRINST_BINARY_DIR;
-const int kRounds = 3;
+const int kRounds = 5;
 const char* const kTypes[] = {"BIN", "LIB", "ZEVDB", "MAN", "APPD", "CAT"};
 
 bool sh(const std::string& command) {

@@ -1,14 +1,14 @@
-// bench/growth_bench.cpp: costs that must grow linearly with their input, each measured at two
-// sizes ten times apart and printed as the ratio of the two times with its exponent (1 for
-// linear growth, 2 for quadratic), also less the fixed cost measured at a size of (nearly)
-// nothing:
+// bench/growth_bench.cpp: costs that must grow linearly with their input, each measured at
+// sizes ten times apart (the scout script also at a third size) and printed as the ratio of
+// the times with its exponent (1 for linear growth, 2 for quadratic), also less the fixed cost
+// measured at a size of (nearly) nothing:
 //   - start-up (prepareServerInstall) on an index with 2,000 and 20,000 `gui` lines, each of
 //     its own install type: every line looks its type up by name and is checked against the
 //     items before it (and its dialog item argument is built, looking the type up again);
 //   - the stand-in tool objinvoke taking a catalog of 2,000 and 20,000 lines on its input;
-//   - the scout script of a host for an index of 1,600 and 16,000 install types, each with its
-//     own `id` and `fp` line: every type looks up its file package (the host's variant first,
-//     then the plain one), as the planning does once per type per host.
+//   - the scout script of a host for an index of 1,600, 16,000 and 64,000 install types, each
+//     with its own `id` and `fp` line: every type looks up its file package (the host's variant
+//     first, then the plain one), as the planning does once per type per host.
 #include "bench/RatioReporter.h"
 #include "bench/ScratchDir.h"
 #include "bench/ShellCommand.h"
@@ -150,13 +150,15 @@ BENCHMARK(BM_ScoutScript_TypesPerIndex)
     ->Arg(0)
     ->Arg(1600)
     ->Arg(16000)
+    ->Arg(64000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
-// The growth of the time from the small to the large size, as measured and above the fixed
-// cost (which a loaded machine makes noisy: that figure is left out when it is not positive).
+// The growth of the time from the small to the large size (factor times the input), as
+// measured and above the fixed cost (which a loaded machine makes noisy: that figure is left
+// out when it is not positive).
 void printGrowth(const RatioReporter& reporter, const char* what, const std::string& name,
-                 const char* fixed, const char* small, const char* large) {
+                 const char* fixed, const char* small, const char* large, double factor = 10) {
     auto time = [&](const char* size) {
         return reporter.time(name + "/" + size + "/iterations:5");
     };
@@ -165,11 +167,12 @@ void printGrowth(const RatioReporter& reporter, const char* what, const std::str
         printf("%s: not measured\n", what);
         return;
     }
-    printf("%s: %.1fx the time for 10x the input (exponent %.2f; 1 is linear, 2 quadratic)", what,
-           l / s, std::log10(l / s));
+    auto exponent = [factor](double ratio) { return std::log(ratio) / std::log(factor); };
+    printf("%s: %.1fx the time for %gx the input (exponent %.2f; 1 is linear, 2 quadratic)", what,
+           l / s, factor, exponent(l / s));
     if (s > f && l > f)
         printf("; above the fixed %.1f ms: %.1fx (exponent %.2f)", f, (l - f) / (s - f),
-               std::log10((l - f) / (s - f)));
+               exponent((l - f) / (s - f)));
     printf("\n");
 }
 
@@ -185,6 +188,8 @@ int main(int argc, char** argv) {
                 "BM_Objinvoke_Catalog", "1", "2000", "20000");
     printGrowth(reporter, "scout script, an index of 16,000 against 1,600 types",
                 "BM_ScoutScript_TypesPerIndex", "0", "1600", "16000");
+    printGrowth(reporter, "scout script, an index of 64,000 against 16,000 types",
+                "BM_ScoutScript_TypesPerIndex", "0", "16000", "64000", 4);
     benchmark::Shutdown();
     return 0;
 }
