@@ -77,4 +77,15 @@ inline void startedWithSignalsSet() {
     signal(SIGUSR2, SIG_IGN);
 }
 
+/// In a child process of the test only: bashAsSh, then startedWithSignalsSet. Ends the process
+/// with status 2 when bash cannot take the place of /bin/sh.
+inline void startedWithBashAsSh() {
+    std::string failed = bashAsSh();
+    if (!failed.empty()) {
+        std::fprintf(stderr, "%s\n", failed.c_str());
+        _exit(2);
+    }
+    startedWithSignalsSet();
+}
+
 } // namespace startedsignals

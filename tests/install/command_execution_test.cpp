@@ -298,12 +298,7 @@ TEST_F(CommandOnHostTest, ProgramsStartWithTheSignalsTheInstallerHadOutsideTheHo
     REQUIRE_PREREQUISITE(startedsignals::bashAsShMissing());
     auto body = [this] {
         using namespace startedsignals;
-        std::string failed = bashAsSh();
-        if (!failed.empty()) {
-            fprintf(stderr, "%s\n", failed.c_str());
-            _exit(2);
-        }
-        startedWithSignalsSet();
+        startedWithBashAsSh();
         endCommandsOnSignals();
         std::string own = ownReport();
         struct Case {

@@ -331,12 +331,7 @@ TEST_F(FilePackPushTest, AScriptStartsItsProgramsWithTheSignalsTheInstallerHad) 
     std::string target = makeTarget("target");
     auto body = [&] {
         using namespace startedsignals;
-        std::string failed = bashAsSh();
-        if (!failed.empty()) {
-            fprintf(stderr, "%s\n", failed.c_str());
-            _exit(2);
-        }
-        startedWithSignalsSet();
+        startedWithBashAsSh();
         endCommandsOnSignals();
         InstallHost host(localName(), kArch, "", ACCESS_DEFAULT);
         host.pushFilePack(pushOp(1, target));
