@@ -1,6 +1,8 @@
 // install/CommandStarterLocal.cpp: starting "/bin/sh -c" behind three pipes.
 #include "install/CommandStarterLocal.h"
 
+#include "install/RunningCommands.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -43,11 +45,17 @@ LocalSpawnFailure spawnLocalShell(const char* command, CommandDescriptors& fds, 
     char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
                     const_cast<char*>(command), nullptr};
     // The shell leads a process group of its own, which holds everything the command starts:
-    // a command that has to be stopped is ended as a whole (see endLocalCommand).
+    // a command that has to be stopped is ended as a whole (see endLocalCommand). It starts
+    // with the signal mask from outside the hold around the start, not with the ending signals
+    // held: a shell that keeps the mask it is given would pass them on, held for good, to
+    // everything it starts. Our handlers go back to the default at the exec; a signal ignored
+    // by whoever started us stays ignored, as it does for us.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
     posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t mask = maskOutsideHold();
+    posix_spawnattr_setsigmask(&attributes, &mask);
     pid_t pid = 0;
     int spawned = posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);

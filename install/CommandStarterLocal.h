@@ -13,10 +13,11 @@
 
 enum LocalSpawnFailure { SPAWN_OK = 0, SPAWN_PIPE_FAILED, SPAWN_FORK_FAILED };
 
-// Starts "/bin/sh -c command" as the leader of a new process group. On success fills fds (kind
-// TRANSPORT_LOCAL) and child and returns SPAWN_OK; on failure closes what it opened, sets error to
-// the errno value and says which step failed: the pipes, or the new process (which includes a
-// /bin/sh that cannot be executed; that child has then already ended and been waited for).
+// Starts "/bin/sh -c command" as the leader of a new process group, with the signal mask that
+// maskOutsideHold gives (RunningCommands.h). On success fills fds (kind TRANSPORT_LOCAL) and
+// child and returns SPAWN_OK; on failure closes what it opened, sets error to the errno value
+// and says which step failed: the pipes, or the new process (which includes a /bin/sh that
+// cannot be executed; that child has then already ended and been waited for).
 LocalSpawnFailure spawnLocalShell(const char* command, CommandDescriptors& fds, pid_t& child,
                                   int& error);
 

@@ -31,6 +31,10 @@ Slot slots[kSlots];
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the table without locks");
 static_assert(std::atomic<pid_t>::is_always_lock_free, "the handler reads the table without locks");
 
+// The living EndingSignalsHeld objects, and the mask from before the first of them.
+int holds = 0;
+sigset_t maskBeforeHolds;
+
 // Whether the wait for the remote ends goes on: not once another of the ending signals waits
 // while the handler runs (the user insists).
 bool noOtherSignalWaits() {
@@ -115,10 +119,22 @@ RunningCommand::~RunningCommand() {
 EndingSignalsHeld::EndingSignalsHeld() {
     sigset_t held = endingSignals();
     sigprocmask(SIG_BLOCK, &held, &previous_);
+    if (holds++ == 0)
+        maskBeforeHolds = previous_;
 }
 
 EndingSignalsHeld::~EndingSignalsHeld() {
+    --holds;
     sigprocmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+sigset_t maskOutsideHold() {
+    sigset_t mask;
+    if (holds > 0)
+        mask = maskBeforeHolds;
+    else
+        sigprocmask(SIG_BLOCK, nullptr, &mask);
+    return mask;
 }
 
 void endCommandsOnSignals() {

@@ -22,7 +22,8 @@
 // meanwhile is handled as soon as the object goes, which puts back the signal mask that was
 // there before. The mask is the process's: a cooperative thread that runs meanwhile runs with
 // the signals held too. The set-up of a remote command lasts at most ConnectTimeout, and so
-// does the hold across it.
+// does the hold across it. A program started meanwhile is not to keep the hold: it is given
+// maskOutsideHold().
 class EndingSignalsHeld {
 public:
     EndingSignalsHeld();
@@ -33,6 +34,10 @@ public:
 private:
     sigset_t previous_;
 };
+
+// The signal mask that every program this process starts is given: the one in force before the
+// first EndingSignalsHeld still alive was made, or the present one while none lives.
+sigset_t maskOutsideHold();
 
 // An entry of the table for as long as the object lives.
 class RunningCommand {

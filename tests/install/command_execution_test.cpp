@@ -2,6 +2,8 @@
 // progress marks, logging and the clean-up of every path.
 #include "HostTestFixture.h"
 #include "ProcessTable.h"
+#include "StartedSignals.h"
+#include "TestEnvironment.h"
 
 #include "install/Args.h"
 #include "install/CommandExecution.h"
@@ -10,6 +12,7 @@
 #include "install/HostIdentity.h"
 #include "install/InstallHost.h"
 #include "install/KeptOutput.h"
+#include "install/RunningCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -286,6 +289,36 @@ TEST_F(CommandOnHostTest, PipeInputAndItsErrorText) {
         EXPECT_EQ(c.wantError, error);
     }
     EXPECT_FALSE(logged("/tmp/install-pipe-stderr"));
+}
+
+// The ending signals are held while a command starts. What the command runs begins with the
+// signal mask and the ignored signals that the installer had outside that hold, as does what an
+// input pipe runs; bash as /bin/sh hands on the mask it is given, so a held signal would show.
+TEST_F(CommandOnHostTest, ProgramsStartWithTheSignalsTheInstallerHadOutsideTheHold) {
+    REQUIRE_PREREQUISITE(startedsignals::bashAsShMissing());
+    auto body = [this] {
+        using namespace startedsignals;
+        startedWithBashAsSh();
+        endCommandsOnSignals();
+        std::string own = ownReport();
+        struct Case {
+            const char* start;
+            std::string seen;
+        } cases[] = {
+            {"the command", reportLines(run(kReport))},
+            {"an input pipe", reportLines(run("cat", kReport, InstallHost::INPUT_PIPE))},
+        };
+        int wrong = 0;
+        for (const Case& c : cases) {
+            if (c.seen != own) {
+                fprintf(stderr, "%s began with\n%sand not with\n%s", c.start, c.seen.c_str(),
+                        own.c_str());
+                ++wrong;
+            }
+        }
+        _exit(wrong);
+    };
+    EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CommandOnHostTest, RemoteInputFromALocalBufferedRead) {

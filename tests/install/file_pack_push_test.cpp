@@ -1,10 +1,13 @@
 // Tests of pushing file packages to the local host: the unpack, registration and marker, and
 // every way a push fails without being reported, registered or marked as done.
 #include "PushFixture.h"
+#include "StartedSignals.h"
+#include "TestEnvironment.h"
 
 #include "install/CommandExecution.h"
 #include "install/FilePackEngine.h"
 #include "install/KeptOutput.h"
+#include "install/RunningCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -316,6 +319,32 @@ TEST_F(FilePackPushTest, EnvironmentPrefix) {
         EXPECT_TRUE(logged(std::string("BEG_OF_STREAM;") + c.command));
         EXPECT_EQ(c.seen, readAll(target + "/kx-seen"));
     }
+}
+
+// A post-unpack script, run by the engine in a command of ours, starts its programs with the
+// signal mask and the ignored signals that the installer had outside the hold around a command's
+// start, and SIGXFSZ at its default (the engine ignores it for itself), with bash as /bin/sh,
+// which hands on the mask it is given.
+TEST_F(FilePackPushTest, AScriptStartsItsProgramsWithTheSignalsTheInstallerHad) {
+    REQUIRE_PREREQUISITE(startedsignals::bashAsShMissing());
+    makePackage(1, {{"f", "x\n"}}, std::string(startedsignals::kReport) + " > signals-seen\n");
+    std::string target = makeTarget("target");
+    auto body = [&] {
+        using namespace startedsignals;
+        startedWithBashAsSh();
+        endCommandsOnSignals();
+        InstallHost host(localName(), kArch, "", ACCESS_DEFAULT);
+        host.pushFilePack(pushOp(1, target));
+        std::string own = ownReport();
+        std::string seen = reportLines(readAll(target + "/signals-seen"));
+        if (seen != own) {
+            fprintf(stderr, "the script's program began with\n%sand not with\n%s", seen.c_str(),
+                    own.c_str());
+            _exit(1);
+        }
+        _exit(0);
+    };
+    EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FilePackPushTest, BundleOfThePhase) {

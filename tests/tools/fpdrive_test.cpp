@@ -1,6 +1,7 @@
 // fpdrive_test.cpp: the file-package engine run as the installer runs it: in the target
 // directory, with the package as an image path or on standard input.
 #include "EngineTest.h"
+#include "StartedSignals.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -215,6 +216,18 @@ TEST_F(EngineTest, ScriptsRunInTheTargetAfterTheUnpackAndTheirErrorsFillTheirLog
     std::smatch temp;
     ASSERT_TRUE(std::regex_search(r.err, temp, std::regex("temp script: (/[^\n]*)/10-check")));
     EXPECT_FALSE(exists(temp[1]));
+}
+
+// The engine ignores SIGXFSZ for itself; what a script starts begins with the signals that the
+// engine was started with.
+TEST_F(EngineTest, AScriptStartsItsProgramsWithTheSignalsTheEngineWasGiven) {
+    makeDir(source);
+    writeFile(tree / "report", std::string(startedsignals::kReport) + " > signals-seen\n");
+    ProgramResult r = unpack(pack({tree / "report"}), Feed::StdinWhole);
+    EXPECT_TRUE(r.exitedWith(0)) << r.err;
+    // As the engine was started (runProgram ignores SIGPIPE here before it starts it).
+    EXPECT_EQ(startedsignals::ownReport(),
+              startedsignals::reportLines(readFile(target + "/signals-seen")));
 }
 
 TEST_F(EngineTest, AScriptWritingMuchOnBothOutputsDoesNotStallTheEngine) {

@@ -4,6 +4,7 @@
 #include "tools/filepack/ErrorLog.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -43,6 +44,8 @@ int runScript(const std::string& name, const std::string& path, ErrorLog& log) {
             int input = ::open("/dev/null", O_RDONLY);
             if (input < 0 || ::dup2(input, 0) < 0 || ::dup2(errors[1], 2) < 0)
                 ::_exit(127);
+            // The engine ignores SIGXFSZ for itself (fpdrive_main.cpp); a script gets the default.
+            ::signal(SIGXFSZ, SIG_DFL);
             ::execl("/bin/sh", "sh", path.c_str(), static_cast<char*>(nullptr));
             const char* reason = std::strerror(errno);
             (void)!::write(2, "cannot run /bin/sh: ", 20);

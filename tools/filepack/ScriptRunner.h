@@ -3,7 +3,8 @@
 //
 // The script's standard input is /dev/null, its standard output is the engine's own, and
 // its standard error is relayed into its log block as it arrives. Only that one pipe is
-// read here, so a script that writes much on both outputs cannot stall the engine.
+// read here, so a script that writes much on both outputs cannot stall the engine. SIGXFSZ,
+// which the engine ignores, is at its default in the script.
 #pragma once
 
 #include <string>
