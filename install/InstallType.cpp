@@ -294,34 +294,44 @@ char* fillInOption(char* option, const Str& givenPrefix) {
     }
     InstallType type(typeName);
 
-    // A portion turned off on the command line (FALSE: path "0", not enabled) is shown as
-    // FALSE, which the dialog sends back and argument processing turns off again; its "0"
-    // would come back as a relative path. A choice menu gets FALSE as its first, selected
+    // The dialog shows what the command line gave the type, so that Set and Install send it
+    // back: FALSE for a portion turned off (its path "0" would come back as a relative path),
+    // else its location, which setPath made its default (empty keeps the portion off), with
+    // the '!' of a forced re-installation. A choice menu selects it among the index's choices,
+    // or as a choice of its own in front of them; with nothing given, its default is the first
     // choice.
     const bool turnedOff = !type.enabled() && type.myPath() == "0";
+    const Str location = turnedOff ? Str("FALSE") : type.myDefault();
+    const char* force = type.forceInstall() ? "!" : "";
     Str values;
     const Array<Str>& choices = type.myChoices();
     if (!choices.empty()) {
-        if (turnedOff)
-            values += "FALSE,";
-        for (int i = 0; i < choices.length(); i++) {
+        Array<Str> menu(choices);
+        const Str given = location + force;
+        int selected = 0;
+        while (selected < menu.length() && menu[selected] != given)
+            selected++;
+        if (selected == menu.length()) {
+            menu.push(given);
+            selected = 0;
+        }
+        for (int i = 0; i < menu.length(); i++) {
             if (i > 0)
                 values += ",";
-            if (choices[i].length() > 0 && choices[i].chars()[0] == '/')
+            if (menu[i].length() > 0 && menu[i].chars()[0] == '/')
                 values += prefix;
-            values += choices[i];
+            values += menu[i];
         }
-        values += ":0";
+        values += ":";
+        values += std::to_string(selected).c_str();
     } else if (typeName == "ZEV_NAME") {
         values = argInfo.host.empty() ? localName() : argInfo.host;
-    } else if (turnedOff) {
-        values = "FALSE";
     } else {
-        const Str& dflt = type.myDefault();
-        if (dflt.length() > 0 && dflt.chars()[0] == '/')
-            values = prefix + (baseNames ? BaseName(dflt) : dflt);
+        if (location.length() > 0 && location.chars()[0] == '/')
+            values = prefix + (baseNames ? BaseName(location) : location);
         else
-            values = dflt;
+            values = location;
+        values += force;
     }
 
     // The type text is the argument's name, which the dialog sends back as "name=value";

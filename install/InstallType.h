@@ -138,9 +138,10 @@ Str BaseName(const Str& path);
 
 /// The dialog item argument built from an option text "-<flag><type>[:<rest>]" and the path
 /// prefix (a trailing '!' selects base names of default locations): a new malloc'd text that
-/// the caller frees, or option itself when it does not begin with '-'. A type turned off by
-/// FALSE shows FALSE (a choice menu as its first, selected choice), so that the dialog sends
-/// FALSE back.
+/// the caller frees, or option itself when it does not begin with '-'. A value the command
+/// line gave the type is shown, so that the dialog sends it back: FALSE for a type turned off
+/// by FALSE, else its location (empty included) with the '!' of a forced re-installation; a
+/// choice menu selects it, as its first choice when it is none of the index's.
 char* fillInOption(char* option, const Str& prefix);
 
 class InstallHost;

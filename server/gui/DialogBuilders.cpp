@@ -95,6 +95,12 @@ void matchTextFieldHeight(Widget menu, Widget parent) {
     if (label && font)
         XmStringExtent(font, label, &labelWidth, &labelHeight);
     XmStringFree(label);
+    // An empty choice measures nothing, but its button keeps a line's height for it.
+    if (font && labelHeight == 0) {
+        XmString line = XmStringCreateLocalized(const_cast<char*>(" "));
+        XmStringExtent(font, line, &labelWidth, &labelHeight);
+        XmStringFree(line);
+    }
     int pad = textFieldHeight(parent) - (2 * (highlight + shadow + margin) + labelHeight);
     if (pad < 0)
         pad = 0;

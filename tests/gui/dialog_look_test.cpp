@@ -525,8 +525,14 @@ TEST_F(DialogLookTest, AnIndependentToggleShowsACheckMarkWhenSet) {
         << "set: " << darkPixels(set) << " dark pixels, unset: " << darkPixels(unset);
 }
 
-TEST_F(DialogLookTest, AChoiceLinesUpWithTheTextFieldsAboveIt) {
-    build(kItems);
+// The options dialog's menu of databases (locations' third row), by the item that makes it.
+class DialogLookChoiceTest : public DialogLookTest,
+                             public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DialogLookChoiceTest, AChoiceLinesUpWithTheTextFieldsAboveIt) {
+    std::vector<std::string> items = kItems;
+    items[5] = GetParam();
+    build(items);
     if (HasFatalFailure() || IsSkipped())
         return;
     ChoiceField* database = static_cast<ChoiceField*>(locations.entries[2].detail);
@@ -543,6 +549,16 @@ TEST_F(DialogLookTest, AChoiceLinesUpWithTheTextFieldsAboveIt) {
                 onScreen(XtParent(binaries)).height, 1);
     screenshot(Pop, "options");
 }
+
+// Also when the choice it shows is empty (a location given as empty on the command line).
+INSTANTIATE_TEST_SUITE_P(Menus, DialogLookChoiceTest,
+                         ::testing::Values("-LDB:Database:/db/a,/db/b:0:",
+                                           "-LDB:Database:,/db/a:0:"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return info.param[std::strlen("-LDB:Database:")] == ','
+                                        ? std::string("EmptyChoiceShown")
+                                        : std::string("PathShown");
+                         });
 
 TEST_F(DialogLookTest, EachTopLevelWindowHasItsOwnTitle) {
     build(kItems);

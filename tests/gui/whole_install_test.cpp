@@ -10,6 +10,7 @@
 #include "XvfbDisplay.h"
 #include "gui/DialogWindows.h"
 #include "gui/TwmWindowManager.h"
+#include "server/RegistryReader.h"
 
 #include <csignal>
 #include <cstring>
@@ -396,12 +397,33 @@ TEST(DialogInstallTest, OkWhileAConfirmationWaitsOnlyClosesTheStatusDialog) {
     EXPECT_EQ(run.status(), 0) << run.err();
 }
 
-// The text of a text field inside the top-level window shell, selected by real input and read
-// as PRIMARY.
-std::string fieldText(InstallerRun& run, Window shell, Window field) {
+// Continue Install on the confirmation; the transcript once the run has ended (its picture
+// saved as "transcript"), or "" when it does not end.
+std::string continueToTheEnd(InstallerRun& run) {
+    answer(run, "Return");
+    if (!waitForRunEnd(run, 1)) {
+        ADD_FAILURE() << "the run did not end\n" << run.err();
+        return "";
+    }
+    std::string lines = transcript(run);
+    xvfb::saveTestScreenshot(run.display, messageWindow(run.display), "transcript");
+    return lines;
+}
+
+// Whether a transcript closes with "Completed." (not "Completed with errors.").
+bool endsComplete(const std::string& lines) {
+    const std::string closing = "\nCompleted.";
+    return lines.size() >= closing.size() &&
+           lines.compare(lines.size() - closing.size(), closing.size(), closing) == 0;
+}
+
+// The text of a text field inside the top-level window shell, selected by real input (the
+// keys select its line; ctrl+slash selects a text of several rows whole) and read as PRIMARY.
+std::string fieldText(InstallerRun& run, Window shell, Window field,
+                      const char* select = "End shift+Home") {
     focus(run.displayName, shell);
     click(run.display, run.displayName, field);
-    keys(run.displayName, "End shift+Home");
+    keys(run.displayName, select);
     return primarySelection(run.display);
 }
 
@@ -430,18 +452,63 @@ TEST(DialogInstallTest, APortionTurnedOffOnTheCommandLineStaysOffThroughTheDialo
     EXPECT_NE(plan.find("/usr/local/kestal/app-defaults"), std::string::npos) << plan;
     xvfb::saveTestScreenshot(d, messageWindow(d), "plan");
 
-    answer(run, "Return");
-    ASSERT_TRUE(waitForRunEnd(run, 1)) << run.err();
-    std::string lines = transcript(run);
-    xvfb::saveTestScreenshot(d, messageWindow(d), "transcript");
-    ASSERT_GE(lines.size(), 11u) << lines;
-    EXPECT_EQ(lines.substr(lines.size() - 11), "\nCompleted.") << lines;
+    std::string lines = continueToTheEnd(run);
+    EXPECT_TRUE(endsComplete(lines)) << lines;
     EXPECT_TRUE(exists(run.inside("/usr/local/kestal/bin/.installed/KRX_BIN")));
     EXPECT_TRUE(exists(run.inside("/usr/local/kestal/lib/.installed/KRX_LIB")));
     EXPECT_TRUE(exists(run.inside("/tmp/kestal/db/.installed/KRX_ZEVDB")));
     EXPECT_TRUE(exists(run.inside("/usr/local/kestal/app-defaults/.installed/KRX_APPD")));
     EXPECT_TRUE(exists(run.inside("/usr/local/kestal/msg_cat/.installed/KRX_CAT")));
     EXPECT_FALSE(exists(run.inside("/usr/local/kestal/man")));
+    keys(run.displayName, "KP_Enter"); // the status dialog's OK
+    ASSERT_TRUE(waitFor([&] { return run.ended(); }));
+    EXPECT_EQ(run.status(), 0) << run.err();
+}
+
+// The Server database given on the command line, a path that is none of the menu's choices,
+// is the menu's selected choice, and Set, Reset and Install keep it: the plan, the files, the
+// markers and the registration are there and nothing goes to the menu's first choice; the run
+// ends complete, with exit status 0 after "Install & Close".
+TEST(DialogInstallTest, TheServerDatabaseGivenOnTheCommandLineIsKeptThroughTheDialog) {
+    REQUIRE_ROOT_AND_X();
+    // Below root's own directory in the program's private /tmp. The menu cuts a choice this
+    // long and shows it whole in the row below.
+    const std::string db = "/tmp/administrator/kestal-server-database";
+    std::vector<std::string> args = kSampleRun;
+    args.push_back("ZEVDB=" + db);
+    InstallerRun run(args, "mkdir -m 0755 /tmp/administrator || exit 99\n");
+    Display* d = run.display;
+    Window options = run.awaitOptions();
+    ASSERT_NE(options, 0u) << run.err();
+    // The rows: Binaries, Libraries, Server database, its choice whole, Manual pages, ...
+    EXPECT_EQ(db, fieldText(run, options, locationField(d, options, 3), "ctrl+slash"));
+    xvfb::saveTestScreenshot(d, options, "options");
+
+    pressMain(run, RESET);
+    click(d, run.displayName, panelButton(d, mainWindow(d), INSTALL_CLOSE));
+    ASSERT_TRUE(waitFor([&] { return messageWindow(d) != 0; })) << run.err();
+    std::string plan = slurp(run.inside("/tmp/kestal.sinstall.status"));
+    EXPECT_NE(plan.find(db), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("/tmp/kestal/db"), std::string::npos) << plan;
+    xvfb::saveTestScreenshot(d, messageWindow(d), "plan");
+
+    std::string lines = continueToTheEnd(run);
+    EXPECT_TRUE(endsComplete(lines)) << lines;
+    EXPECT_TRUE(exists(run.inside(db + "/db/region.tmpl")));
+    EXPECT_TRUE(exists(run.inside(db + "/.installed/KRX_ZEVDB")));
+    EXPECT_FALSE(exists(run.inside("/tmp/kestal")));
+    std::vector<RegistryCall> calls = readRegistry(run.inside(db + "/registry"));
+    bool ok = false;
+    std::vector<ToolToken> locations =
+        toolTokens(lastArgument(calls, "1.1.7", "_set_locations"), &ok);
+    EXPECT_TRUE(ok);
+    // Each location is registered as its path and architecture part (none here), its type, ...
+    std::string registered;
+    for (size_t i = 1; i < locations.size(); ++i) {
+        if (locations[i] == ToolToken{true, "ZEVDB"})
+            registered = locations[i - 1].text;
+    }
+    EXPECT_EQ(db + " ", registered) << lastArgument(calls, "1.1.7", "_set_locations");
     keys(run.displayName, "KP_Enter"); // the status dialog's OK
     ASSERT_TRUE(waitFor([&] { return run.ended(); }));
     EXPECT_EQ(run.status(), 0) << run.err();
@@ -599,12 +666,11 @@ TEST(DialogInstallTest, ARunAsAnotherUserInstallsIntoItsOwnDirectoriesOnly) {
         struct stat st;
         ASSERT_EQ(stat(run.inside("/tmp/nbk/bin/bin/kestal-info").c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, 65534u);
-        // The server database is a choice of the dialog's own: its first, /tmp/kestal/db.
         for (int i = 0; i < 6; ++i) {
-            std::string location = i == 2 ? "/tmp/kestal/db" : "/tmp/nbk/" + std::string(dirs[i]);
+            std::string location = "/tmp/nbk/" + std::string(dirs[i]);
             EXPECT_TRUE(exists(run.inside(location + "/.installed/KRX_" + types[i]))) << types[i];
         }
-        EXPECT_TRUE(exists(run.inside("/tmp/kestal/db/registry")));
+        EXPECT_TRUE(exists(run.inside("/tmp/nbk/db/registry")));
         keys(run.displayName, "KP_Enter");
         ASSERT_TRUE(waitFor([&] { return messageWindow(d) == 0; }));
         click(d, run.displayName, panelButton(d, mainWindow(d), CANCEL));
@@ -620,11 +686,10 @@ TEST(DialogInstallTest, ARunAsAnotherUserInstallsIntoItsOwnDirectoriesOnly) {
         pressMain(run, INSTALL);
         ASSERT_TRUE(waitFor([&] { return messageWindow(d) != 0; })) << run.err();
         std::string plan = slurp(run.inside("/tmp/kestal.sinstall.status"));
-        // The server database is a choice of the dialog's own, which stays /tmp/kestal/db.
         for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(plan.find("  The location `/tmp/dd/kestal/" + std::string(dirs[i]) +
-                                "' of the ") == std::string::npos,
-                      i == 2)
+            EXPECT_NE(
+                plan.find("  The location `/tmp/dd/kestal/" + std::string(dirs[i]) + "' of the "),
+                std::string::npos)
                 << dirs[i] << "\n"
                 << plan;
         EXPECT_NE(plan.find("`/tmp/dd' on its path belongs to the user with id 1, neither root nor "

@@ -218,25 +218,36 @@ TEST_F(ArgsTest, InstallTypeLocations) {
 
 // What the dialog shows for a location given on the command line, and what its Set and
 // Install send back (the text, or a menu's selected choice) leave the portion as the command
-// line did: on at its path, or off. A portion turned off shows FALSE, never its path "0".
+// line did: on at its path (forced again when it ended in '!'), or off. A portion turned off
+// shows FALSE, never its path "0"; a menu selects the path given, among its choices or as one
+// of its own in front of them.
 TEST_F(ArgsTest, ThePortionsTheDialogSendsBackAreTheCommandLines) {
     const Array<InstallTypeData> saved = InstallType::data;
+    // The Server database's item: this, the choices of its menu, and the selected one's index.
+    const std::string menu = "-LZEVDB:Server database:";
+    const std::string choices = "/tmp/kestal/db,/var/spool/kestal/db,/usr/local/kestal/db";
     const struct Case {
         const char* arg;
         const char* type;
-        const char* item; // the dialog's item argument
+        std::string item; // the dialog's item argument
         const char* path; // the path after the dialog's value came back
         int enabled;
+        int forced;
     } cases[] = {
-        {"MAN=FALSE", "MAN", "-LMAN:Manual pages:FALSE:", "0", 0},
-        {"MAN=False", "MAN", "-LMAN:Manual pages:FALSE:", "0", 0},
-        {"MAN=", "MAN", "-LMAN:Manual pages::", "", 0},
-        {"MAN=/opt/man", "MAN", "-LMAN:Manual pages:/opt/man:", "/opt/man", 1},
-        {"MAN=0", "MAN", "-LMAN:Manual pages:0:", "0", 1}, // a path, refused by the check
-        {"ZEVDB=FALSE", "ZEVDB",
-         "-LZEVDB:Server database:FALSE,/tmp/kestal/db,/var/spool/kestal/db,"
-         "/usr/local/kestal/db:0:",
-         "0", 0},
+        {"MAN=FALSE", "MAN", "-LMAN:Manual pages:FALSE:", "0", 0, 0},
+        {"MAN=False", "MAN", "-LMAN:Manual pages:FALSE:", "0", 0, 0},
+        {"MAN=", "MAN", "-LMAN:Manual pages::", "", 0, 0},
+        {"MAN=/opt/man", "MAN", "-LMAN:Manual pages:/opt/man:", "/opt/man", 1, 0},
+        {"MAN=/opt/man!", "MAN", "-LMAN:Manual pages:/opt/man!:", "/opt/man", 1, 1},
+        {"MAN=0", "MAN", "-LMAN:Manual pages:0:", "0", 1, 0}, // a path, refused by the check
+        {"ZEVDB=FALSE", "ZEVDB", menu + "FALSE," + choices + ":0:", "0", 0, 0},
+        {"ZEVDB=", "ZEVDB", menu + "," + choices + ":0:", "", 0, 0},
+        {"ZEVDB=/tmp/kestal/db", "ZEVDB", menu + choices + ":0:", "/tmp/kestal/db", 1, 0},
+        {"ZEVDB=/var/spool/kestal/db", "ZEVDB", menu + choices + ":1:", "/var/spool/kestal/db", 1,
+         0},
+        {"ZEVDB=/srv/db", "ZEVDB", menu + "/srv/db," + choices + ":0:", "/srv/db", 1, 0},
+        {"ZEVDB=/var/spool/kestal/db!", "ZEVDB",
+         menu + "/var/spool/kestal/db!," + choices + ":0:", "/var/spool/kestal/db", 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arg);
@@ -267,6 +278,7 @@ TEST_F(ArgsTest, ThePortionsTheDialogSendsBackAreTheCommandLines) {
         InstallType type{Str(c.type)};
         EXPECT_EQ(c.path, str(type.myPath()));
         EXPECT_EQ(c.enabled, type.enabled());
+        EXPECT_EQ(c.forced, type.forceInstall());
     }
     InstallType::data = saved;
 }
