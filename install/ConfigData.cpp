@@ -364,6 +364,10 @@ if [ "$AD" != "EMPTY" ];then ADP="$RD/$AD";fi
 CP="$ADP";TS="";TMK=""
 if [ "@CreatePaths@" != "0" ] || [ -d "$RD" ];then TMK=1;fi
 trustPath
+# The location itself is written into by name, so no user but root and TO may write it: a
+# directory that every user may write passes on the way (as /tmp does), sticky, but is refused
+# as the location (SHARED). One that its group may write the walk has judged already.
+case "$UW$TE$TY$TM" in 1d????????w*) UW=SHARED;UP="$TD";; esac
 # The directories made for it, the target directory's deepest first, then the architecture
 # part's: each line of TMADE is the named path and where it was made.
 MADE=""
@@ -391,10 +395,14 @@ const char piece3[] = R"cfg(if [ -z "$TE" ] || [ "$TY" != d ];then
 echo "READONLY:$T"
 elif [ -r "$ADP/$IF" ];then
 # Installed. The marker file tells which host pushed it: only its first line is read, only
-# from a regular file (neither it nor .installed a link), and only "PUSHED:" host ":" this
-# type counts; anything else is taken as installed by other means.
+# from a regular file (not a link) in a .installed that is a directory of root's or TO's that
+# no other user may write (as the push takes it), and only "PUSHED:" host ":" this type
+# counts; anything else is taken as installed by other means.
 MF="$ADP/.installed/$PFN$T";ML=""
-if [ ! -h "$ADP/.installed" ] && [ ! -h "$MF" ] && [ -f "$MF" ];then IFS= read -r ML < "$MF";fi
+set -- `LC_ALL=C ls -ldn "$ADP/.installed" 2>/dev/null`
+case "$1:$3" in
+d????[!w]??[!w]*:0|d????[!w]??[!w]*:"$TO") if [ ! -h "$MF" ] && [ -f "$MF" ];then IFS= read -r ML < "$MF";fi;;
+esac
 case "$ML" in
 "PUSHED::$T"|"PUSHED:"*[!A-Za-z0-9._-]*":$T") echo "INSTALLED:$T";;
 "PUSHED:"*":$T") echo "$ML";;
@@ -403,8 +411,9 @@ esac
 else
 # Claim the directory unless another host has claimed it first. A claim is the first line
 # "GETFROM:" host of a regular file (not a link); anything else in its place, or this host's
-# own claim, is no claim. The new claim is written to a fresh file of the directory and
-# renamed into place, so nothing is ever written through a link that stands there.
+# own claim, is no claim. The new claim is written to a fresh file of the directory, through
+# the one exclusive open that made it (the shell's noclobber), and renamed into place, so
+# nothing is ever written through a link that stands there.
 PF="$ADP/$PFN$T";CL=""
 if [ -f "$PF" ] && [ ! -h "$PF" ];then IFS= read -r CL < "$PF";fi
 case "$CL" in
@@ -418,7 +427,7 @@ elif [ -d "$PF" ] && [ ! -h "$PF" ];then
 echo "READONLY:$T"
 else
 TF="$ADP/.$PFN$T.$$"
-if { [ ! -e "$TF" ] && [ ! -h "$TF" ] || rm -f "$TF"; } && @nonBuiltinEcho@ "GETFROM:$HN" > "$TF" && { [ ! -h "$PF" ] || rm -f "$PF"; } && mv -f "$TF" "$PF";then
+if { [ ! -e "$TF" ] && [ ! -h "$TF" ] || rm -f "$TF"; } && (set -C;@nonBuiltinEcho@ "GETFROM:$HN" >"$TF") && { [ ! -h "$PF" ] || rm -f "$PF"; } && mv -f "$TF" "$PF";then
 echo "GETFROM:$HN:$T"
 (cd "$ADP";@dfSequence@)
 else

@@ -151,20 +151,25 @@ bool plainFileName(const Str& name) {
 }
 
 // Writes the markers into kMarkerDirectory below the working directory and appends one
-// MarkerResult per marker to $FPM. Each marker is written to a fresh file, made only where
-// nothing (not even a link) stands and opened exclusively (the shell's noclobber), with the
-// mode the umask gives, then renamed over the marker's name, so a link planted at that name is
-// replaced, not followed; a directory (or a link to one) at that name is refused.
+// MarkerResult per marker to $FPM. The directory is taken only when it is a directory (not a
+// link) of the user the command runs as that no other user may write, so that no other user
+// can put anything at the names written there. Each marker is written to a fresh file, made
+// only where nothing (not even a link) stands, through the one exclusive open that makes it
+// (the shell's noclobber), with the mode the umask gives, then renamed over the marker's name,
+// so a link planted at that name is replaced, not followed; a directory (or a link to one) at
+// that name is refused.
 Str markerWriting(const std::vector<MarkerFile>& markers) {
     Str dir(kMarkerDirectory);
-    Str linked, failed;
+    Str linked, failed, unsafe;
     for (size_t i = 0; i < markers.size(); ++i) {
         linked += Str(static_cast<char>(MARKER_LINKED_DIRECTORY));
         failed += Str(static_cast<char>(MARKER_NOT_WRITTEN));
+        unsafe += Str(static_cast<char>(MARKER_UNSAFE_DIRECTORY));
     }
     Str text = Str("umask 022;if [ ! -d ") + dir + " ] && [ ! -h " + dir + " ];then mkdir " + dir +
                ";fi;if [ -h " + dir + " ];then FPM=" + linked + ";elif [ ! -d " + dir +
-               " ];then FPM=" + failed + ";else ";
+               " ];then FPM=" + failed + ";elif [ ! -O " + dir + " ];then FPM=" + unsafe +
+               ";else case `LC_ALL=C ls -ld " + dir + " 2>/dev/null` in d????[!w]??[!w]*) ";
     for (const MarkerFile& marker : markers) {
         if (!plainFileName(marker.name)) {
             text += Str("FPM=${FPM}") + Str(static_cast<char>(MARKER_BAD_NAME)) + ";";
@@ -173,12 +178,12 @@ Str markerWriting(const std::vector<MarkerFile>& markers) {
         Str target = dir + "/" + shellQuote(marker.name);
         Str fresh = dir + "/." + shellQuote(marker.name) + ".$$";
         text += Str("if [ ! -d ") + target + " ] && FPT=" + fresh +
-                " && [ ! -e \"$FPT\" ] && [ ! -h \"$FPT\" ] && (set -C;: >\"$FPT\") "
-                "2>/dev/null;then if printf '%s' " +
-                shellQuote(marker.text) + " >>\"$FPT\" && mv -f \"$FPT\" " + target +
+                " && [ ! -e \"$FPT\" ] && [ ! -h \"$FPT\" ];then if (set -C;printf '%s' " +
+                shellQuote(marker.text) + " >\"$FPT\") 2>/dev/null && mv -f \"$FPT\" " + target +
                 ";then FPM=${FPM}1;else rm -f \"$FPT\";FPM=${FPM}0;fi;else FPM=${FPM}0;fi;";
     }
-    return text + "fi";
+    // Each marker's text ends in ';', which the ";" here makes the end of the case's branch.
+    return text + "; *) FPM=" + unsafe + ";; esac;fi";
 }
 
 } // namespace
@@ -247,7 +252,7 @@ UnpackAnswer parseUnpackAnswer(const Str& output) {
     answer.exitStatus = static_cast<int>(status);
     std::string markers;
     if (lineValue(rest, kMarkersWord, markers) &&
-        markers.find_first_not_of("10LN") == std::string::npos)
+        markers.find_first_not_of("10LNU") == std::string::npos)
         answer.markers = markers;
     return answer;
 }

@@ -67,12 +67,16 @@ enum MarkerResult : char {
     MARKER_NOT_WRITTEN = '0',      ///< its directory could not be made or the file not written
     MARKER_LINKED_DIRECTORY = 'L', ///< kMarkerDirectory is a symbolic link: nothing written
     MARKER_BAD_NAME = 'N',         ///< the name is not a plain file name: nothing written
+    /// kMarkerDirectory is not the command's user's own, or another user may write it: nothing
+    /// written
+    MARKER_UNSAFE_DIRECTORY = 'U',
 };
 
 /// The unpack: the environment prefix, the engine run inside the target directory with the
 /// options and the source (a quoted image path or "-"), and the trailer. When the engine exited
-/// 0 the marker files are written in the target directory's kMarkerDirectory, each as a fresh
-/// file renamed into place, never through a symbolic link, and their results follow the trailer.
+/// 0 the marker files are written in the target directory's kMarkerDirectory (only in one of
+/// the command's user that no other user may write), each as a fresh file renamed into place,
+/// never through a symbolic link, and their results follow the trailer.
 /// With the source "-", input that the engine left unread (after a failure, or padding past
 /// what it looks at) is drained before the trailer.
 /// `X=1;if cd '/t';then '/e/fpdrive' -u -;S=$?;FPM=;if [ $S = 0 ];then MARKERS;fi;else

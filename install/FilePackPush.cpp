@@ -208,6 +208,10 @@ void reportMarker(const InstallHost& host, const Str& directory, const MarkerFil
     Str why;
     if (result == MARKER_LINKED_DIRECTORY)
         why = Str(" (") + kMarkerDirectory + " is a symbolic link; nothing is written through it)";
+    else if (result == MARKER_UNSAFE_DIRECTORY)
+        why = Str(" (") + kMarkerDirectory +
+              " belongs to another user, or another user may write to it; nothing is written "
+              "into it)";
     else if (result == MARKER_BAD_NAME)
         why = " (its name is not a plain file name)";
     Str text = Str("Error: the marker file ") + directory + "/" + kMarkerDirectory + "/" +

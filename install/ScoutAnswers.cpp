@@ -31,7 +31,7 @@ const struct {
     long number;
 } kRefusals[] = {
     {"WRITABLE", 155}, {"LINK", 156},   {"UNREADABLE", 157}, {"VANISHED", 158},
-    {"KIND", 159},     {"TARGET", 160}, {"MISSING", 162},
+    {"KIND", 159},     {"TARGET", 160}, {"MISSING", 162},    {"SHARED", 164},
 };
 
 // Catalog message for a directory made for a refused location and left in place.

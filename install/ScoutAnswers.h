@@ -40,8 +40,9 @@ bool isUnsafeLocationLine(const Str& line);
 /// A refusal of the path walk (trustRefusal in ConfigData.cpp): "UNSAFE:" subject ":" reason
 /// ":" component. The subject is the scout's install type or the registration's location
 /// number; the reason is "OWNER=" uid, "GROUP=" group, "WRITABLE", "LINK", "UNREADABLE",
-/// "VANISHED", "KIND", "TARGET" or, from the registration, "MISSING"; the component is the one
-/// to blame (it may hold ':').
+/// "VANISHED", "KIND", "TARGET", from the scout "SHARED" (every user may write the location
+/// directory itself) or, from the registration, "MISSING"; the component is the one to blame
+/// (it may hold ':').
 struct WalkRefusal {
     Str subject;
     Str reason;
@@ -61,8 +62,8 @@ bool isLeftDirectoryLine(const Str& line);
 /// The refusal of location (of the portion label) for the walk's reason and the component it
 /// blames: InstallCatalog 154 ("OWNER=" uid), 155 WRITABLE, 156 LINK, 158 VANISHED, 159 KIND,
 /// 160 TARGET, 162 MISSING (absent in a directory every user may write), 163 ("GROUP=" group),
-/// and 157 for UNREADABLE or any reason it does not know. Characters of component (and of the
-/// group) that do not print are shown as '?'.
+/// 164 SHARED, and 157 for UNREADABLE or any reason it does not know. Characters of component
+/// (and of the group) that do not print are shown as '?'.
 Message unsafeLocationMessage(const Str& label, const Str& location, const Str& reason,
                               const Str& component);
 

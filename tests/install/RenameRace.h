@@ -1,6 +1,7 @@
 // tests/install/RenameRace.h: another local user (nobody) racing root. A Racer runs the rename
-// loop of rename_racer as nobody while a test repeats root's step; a PrivateTmp gives the test
-// process an empty /tmp and /usr/local of its own, so that the race never touches the machine's.
+// loop of rename_racer (or the link loop of name_planter) as nobody while a test repeats root's
+// step; a PrivateTmp gives the test process an empty /tmp and /usr/local of its own, so that the
+// race never touches the machine's.
 //
 // The attack, as tried on the README's trial: nobody owns OWN (/tmp/k2) with a "bin" inside and
 // swaps it in and out of NAME (/tmp/kestal) as fast as it can, so that root finds nobody's
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <ftw.h>
 #include <grp.h>
 #include <poll.h>
@@ -40,11 +42,16 @@ inline std::string racerProgram() {
     return std::string(SVRINST_BINARY_DIR) + "/tests/rename_racer";
 }
 
-// What this machine lacks for the race tests: "" when nothing.
-inline std::string missing() {
+// name_planter.c: links planted at the fresh names that root writes through.
+inline std::string planterProgram() {
+    return std::string(SVRINST_BINARY_DIR) + "/tests/name_planter";
+}
+
+// What this machine lacks for the race tests with program: "" when nothing.
+inline std::string missing(const std::string& program = racerProgram()) {
     std::string why = untrusted::missing();
-    if (why.empty() && access(racerProgram().c_str(), X_OK) != 0)
-        why = racerProgram() + " (build the project first)";
+    if (why.empty() && access(program.c_str(), X_OK) != 0)
+        why = program + " (build the project first)";
     return why;
 }
 
@@ -110,18 +117,20 @@ private:
     std::vector<std::string> mounted_;
 };
 
-// rename_racer running as nobody (setpriv), from the moment it swaps until stop().
+// rename_racer (or another program of another user's loop, which writes "r" and a line end
+// once it runs) running as nobody (setpriv), from the moment it swaps until stop().
 class Racer {
 public:
     // own, name, watch and, when given, the link target (see rename_racer.c).
-    explicit Racer(const std::vector<std::string>& args) {
+    explicit Racer(const std::vector<std::string>& args) : Racer(racerProgram(), args) {}
+    Racer(const std::string& program, const std::vector<std::string>& args) {
         int out[2];
         if (pipe(out) != 0) {
             why_ = "no pipe";
             return;
         }
         std::vector<std::string> words = {"setpriv", "--reuid=nobody", "--regid=nogroup",
-                                          "--clear-groups", racerProgram()};
+                                          "--clear-groups", program};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& word : words)
@@ -142,7 +151,7 @@ public:
             struct pollfd ready = {out[0], POLLIN, 0};
             char mark[2];
             if (poll(&ready, 1, 20000) != 1 || read(out[0], mark, sizeof mark) != 2)
-                why_ = "rename_racer did not start swapping";
+                why_ = program + " did not start";
         }
         close(out[0]);
     }
@@ -222,9 +231,27 @@ inline std::vector<std::string> ownedByRootBelow(const std::string& dir) {
     return list;
 }
 
+// Makes dir holding an ls that shows every directory whose listed name ends in one of names
+// as drwxr-xr-x, whatever its mode: a listing that does not tell who may write (as an access
+// control list does not), for the tests of what must hold even then. Put dir first on PATH.
+inline bool writeHidingLs(const std::string& dir, const std::vector<std::string>& names) {
+    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
+        return false;
+    std::ofstream out(dir + "/ls");
+    out << "#!/bin/sh\n"
+        << (access("/bin/ls", X_OK) == 0 ? "/bin/ls" : "/usr/bin/ls") << " \"$@\" | sed";
+    for (const std::string& name : names)
+        out << " -e 's|^d.........\\(.* " << name << "\\)$|drwxr-xr-x\\1|'";
+    out << "\n";
+    out.close();
+    return out && chmod((dir + "/ls").c_str(), 0755) == 0;
+}
+
 } // namespace race
 
 // Skips the test when this machine cannot race as another user, or fails it under CI=true.
 #define RACE_REQUIRE() REQUIRE_PREREQUISITE(race::missing())
+// The same for the tests that plant links with name_planter.
+#define PLANTER_REQUIRE() REQUIRE_PREREQUISITE(race::missing(race::planterProgram()))
 
 #endif

@@ -4,9 +4,10 @@
 //
 // Everything lies below a base directory of the test's own: "tmp" stands in for /tmp (mode
 // 1777), and nobody's steps run there with setpriv before the scout. The scout is expected to
-// refuse every location whose path another user could change, and to write nothing there,
-// while root's links, a directory that root and a group may write (Debian's /usr/local is
-// root:staff 2775) and root's own directory in the sticky "tmp" keep working.
+// refuse every location whose path another user could change, and a location that every user
+// may write itself (sticky or not), and to write nothing there, while root's links, a directory
+// that root and a group may write (Debian's /usr/local is root:staff 2775) and root's own
+// directory in the sticky "tmp" keep working.
 #ifndef TESTS_INSTALL_UNTRUSTEDLOCATIONS_H
 #define TESTS_INSTALL_UNTRUSTEDLOCATIONS_H
 
@@ -101,6 +102,8 @@ inline const std::vector<Case>& cases() {
         // the architecture part is nobody's directory.
         {"AP", "tmp", "kd", "OWNER=65534", "tmp/kd"},
         {"WW", "ww/k", "", "WRITABLE", "ww"},
+        // the sticky "tmp" itself, which every user may write, as the location.
+        {"SH", "tmp", "", "SHARED", "tmp"},
         {"LOOP", "loop/x", "", "UNREADABLE", "loop"},
         // nobody makes the missing parent while the scout is at work.
         {"RACE", "tmp/race/bin", "", "OWNER=65534", "tmp/race"},

@@ -4,12 +4,14 @@
 
 #include "../TestEnvironment.h"
 #include "EngineKeeper.h"
+#include "RenameRace.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -203,24 +205,150 @@ TEST(FilePackCommandsTest, UnpackWritesTheMarkersAfterTheEngineSucceeded) {
     EXPECT_EQ(
         "if cd '/t';then '/e/fpdrive' -u -;S=$?;FPM=;if [ $S = 0 ];then umask 022;"
         "if [ ! -d .installed ] && [ ! -h .installed ];then mkdir .installed;fi;"
-        "if [ -h .installed ];then FPM=LLL;elif [ ! -d .installed ];then FPM=000;else "
+        "if [ -h .installed ];then FPM=LLL;elif [ ! -d .installed ];then FPM=000;"
+        "elif [ ! -O .installed ];then FPM=UUU;"
+        "else case `LC_ALL=C ls -ld .installed 2>/dev/null` in d????[!w]??[!w]*) "
         "if [ ! -d .installed/'KRX_A' ] && FPT=.installed/.'KRX_A'.$$ && [ ! -e \"$FPT\" ] && "
-        "[ ! -h \"$FPT\" ] && (set -C;: >\"$FPT\") 2>/dev/null;then "
-        "if printf '%s' 'PUSHED:vm:A\n' >>\"$FPT\" && mv -f \"$FPT\" .installed/'KRX_A';then "
-        "FPM=${FPM}1;else rm -f \"$FPT\";"
+        "[ ! -h \"$FPT\" ];then if (set -C;printf '%s' 'PUSHED:vm:A\n' >\"$FPT\") 2>/dev/null "
+        "&& mv -f \"$FPT\" .installed/'KRX_A';then FPM=${FPM}1;else rm -f \"$FPT\";"
         "FPM=${FPM}0;fi;else FPM=${FPM}0;fi;"
         "FPM=${FPM}N;"
         "if [ ! -d .installed/'KRX_it'\\''s' ] && FPT=.installed/.'KRX_it'\\''s'.$$ && "
-        "[ ! -e \"$FPT\" ] && [ ! -h \"$FPT\" ] && (set -C;: >\"$FPT\") 2>/dev/null;"
-        "then if printf '%s' 'x' >>\"$FPT\" && mv -f \"$FPT\" .installed/'KRX_it'\\''s';then "
-        "FPM=${FPM}1;else rm -f \"$FPT\";"
-        "FPM=${FPM}0;fi;else FPM=${FPM}0;fi;fi;fi;else S=nodir;fi;"
+        "[ ! -e \"$FPT\" ] && [ ! -h \"$FPT\" ];then if (set -C;printf '%s' 'x' >\"$FPT\") "
+        "2>/dev/null && mv -f \"$FPT\" .installed/'KRX_it'\\''s';then FPM=${FPM}1;else "
+        "rm -f \"$FPT\";FPM=${FPM}0;fi;else FPM=${FPM}0;fi;; *) FPM=UUU;; esac;fi;fi;"
+        "else S=nodir;fi;"
         "cat >/dev/null;echo;"
         "echo \"FILEPACK_ENGINE_EXIT=$S\";echo \"FILEPACK_MARKERS=$FPM\"",
         str(unpackCommand("", "/t", "/e/fpdrive", " -u ", "-",
                           {{"KRX_A", "PUSHED:vm:A\n"}, {"../KRX_B", "x"}, {"KRX_it's", "x"}})));
     EXPECT_EQ("cd '/t' && [ -d .installed ] && [ ! -h .installed ] && rm -f .installed/'KRX_A'",
               str(markerRemovalCommand("/t", {{"KRX_A", "x"}, {"a/b", "x"}})));
+}
+
+// The shells whose noclobber the markers' exclusive open relies on.
+const char* const kShells[] = {"/bin/dash", "/bin/bash"};
+
+// The standard output of the command line.
+std::string outputOf(const std::string& line) {
+    FILE* out = popen(line.c_str(), "r");
+    if (!out)
+        return "(not run)";
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;)
+        text.append(buffer, n);
+    pclose(out);
+    return text;
+}
+
+// Runs the unpack of a marker KRX_A for host vm (with true as the engine) in directory with
+// shell, and returns the marker results it reports.
+std::string markerResults(const char* shell, const std::string& directory,
+                          const std::string& envPrefix = "") {
+    Str command = unpackCommand(Str(envPrefix.c_str()), Str(directory.c_str()), "/bin/true", " ",
+                                "-", {{"KRX_A", "PUSHED:vm:A\n"}});
+    std::string output =
+        outputOf(std::string(shell) + " -c " + str(shellQuote(command)) + " </dev/null");
+    return parseUnpackAnswer(Str(output.c_str())).markers;
+}
+
+// Markers go only into a .installed that is a directory of the user the command runs as that
+// no other user may write, with dash and with bash: into one of nobody's, one that every user
+// may write (sticky or not) or one that a group of other users may write nothing is written
+// ('U'), as anyone could put a marker there or a link at the name written; nor through a link
+// in its place ('L').
+TEST(FilePackCommandsTest, MarkersGoOnlyIntoADirectoryNoOtherUserMayWrite) {
+    REQUIRE_PREREQUISITE(untrusted::missing());
+    struct Case {
+        const char* why;
+        const char* prepare; // run in the target directory
+        const char* results;
+    } cases[] = {
+        {"made by the push", ":", "1"},
+        {"root's own", "mkdir .installed", "1"},
+        {"nobody's", "mkdir .installed && chown nobody .installed", "U"},
+        {"every user may write", "mkdir -m 777 .installed", "U"},
+        {"sticky, every user may write", "mkdir -m 1777 .installed", "U"},
+        {"nobody's group may write", "mkdir -m 775 .installed && chgrp nogroup .installed", "U"},
+        {"a link", "mkdir elsewhere && ln -s elsewhere .installed", "L"},
+    };
+    char templ[] = "/tmp/marker-test.XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(templ));
+    const std::string base = templ;
+    for (const char* shell : kShells) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(shell) + ": " + c.why);
+            const std::string dir = base + "/t" + std::to_string(&c - cases);
+            ASSERT_EQ(0, std::system(("rm -rf '" + dir + "' && mkdir '" + dir + "' && cd '" + dir +
+                                      "' && " + c.prepare)
+                                         .c_str()));
+            EXPECT_EQ(c.results, markerResults(shell, dir));
+            const bool written = std::string(c.results) == "1";
+            EXPECT_EQ(written ? "PUSHED:vm:A\n" : "", readFile(dir + "/.installed/KRX_A"));
+            EXPECT_EQ(written ? ".installed/KRX_A\n" : "",
+                      outputOf("cd '" + dir +
+                               "' && find .installed/ elsewhere -mindepth 1 "
+                               "2>/dev/null"));
+        }
+    }
+    std::system(("rm -rf '" + base + "'").c_str());
+}
+
+// Another local user (nobody) replaces the marker's fresh file by a link to root's file the
+// moment it appears, hundreds of times, with dash and with bash: in a .installed of nobody's,
+// where nothing is written any more, and in one of root's that every user may write but whose
+// listing says otherwise (as it would with an access control list the check does not read),
+// where the marker's text goes through the exclusive open that made the fresh file. Root's
+// file keeps its text.
+TEST(FilePackCommandsTest, AMarkerIsNeverWrittenThroughALinkAtItsFreshName) {
+    REQUIRE_PREREQUISITE(race::missing(race::planterProgram()));
+    race::PrivateTmp tmp;
+    ASSERT_EQ("", tmp.why());
+    const std::string hiding = "/usr/local/hiding";
+    ASSERT_TRUE(race::writeHidingLs(hiding, {".installed"}));
+    const std::string victim = "/usr/local/victim";
+    const std::string markers = "/tmp/loc/.installed";
+    struct Variant {
+        const char* why;
+        const char* prepare;
+        std::string envPrefix;
+    } variants[] = {
+        {"nobody's .installed",
+         "mkdir /tmp/loc /tmp/loc/.installed && chown nobody /tmp/loc/.installed", ""},
+        {"root's .installed that every user may write, listed as root's own",
+         "mkdir /tmp/loc && mkdir -m 777 /tmp/loc/.installed", "PATH=" + hiding + ":$PATH;"},
+    };
+    const int kAttempts = 100; // for each shell and variant
+    for (const Variant& v : variants) {
+        for (const char* shell : kShells) {
+            SCOPED_TRACE(std::string(shell) + ", " + v.why);
+            std::map<std::string, int> results;
+            int wins = 0, linked = 0;
+            for (int attempt = 0; attempt < kAttempts; ++attempt) {
+                race::fresh({"/tmp/loc", victim});
+                ASSERT_EQ(0, std::system(v.prepare));
+                std::ofstream(victim) << "root's own\n";
+                race::Racer planter(race::planterProgram(), {markers, ".KRX_A.", victim});
+                ASSERT_EQ("", planter.why());
+                ++results[markerResults(shell, "/tmp/loc", v.envPrefix)];
+                planter.stop();
+                if (readFile(victim) != "root's own\n")
+                    ++wins;
+                struct stat st;
+                if (lstat((markers + "/KRX_A").c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+                    ++linked; // nobody's link, renamed into the marker's place
+            }
+            EXPECT_EQ(0, wins) << "root wrote a marker through nobody's link";
+            std::printf("%d pushes with %s into %s against the link loop: ", kAttempts, shell,
+                        v.why);
+            for (const auto& result : results)
+                std::printf("%d reported \"%s\", ", result.second, result.first.c_str());
+            std::printf("%d left nobody's link as the marker, %d wrote root's file through the "
+                        "link\n",
+                        linked, wins);
+        }
+    }
 }
 
 TEST(FilePackCommandsTest, UnpackAnswer) {
@@ -242,8 +370,8 @@ TEST(FilePackCommandsTest, UnpackAnswer) {
         {"\nFILEPACK_ENGINE_EXIT=1x\n", "", false, false, -1, "garbled status"},
         {"\nFILEPACK_ENGINE_EXIT=0\nmore\n\nFILEPACK_ENGINE_EXIT=2\n",
          "\nFILEPACK_ENGINE_EXIT=0\nmore\n", true, true, 2, "the last trailer counts"},
-        {"out\nFILEPACK_ENGINE_EXIT=0\nFILEPACK_MARKERS=1L0N\n", "out", true, true, 0,
-         "marker results", "1L0N"},
+        {"out\nFILEPACK_ENGINE_EXIT=0\nFILEPACK_MARKERS=1L0NU\n", "out", true, true, 0,
+         "marker results", "1L0NU"},
         {"\nFILEPACK_ENGINE_EXIT=0\nFILEPACK_MARKERS=1x\n", "", true, true, 0,
          "garbled marker results: none written as far as we know", ""},
         {"\nFILEPACK_MARKERS=1\nFILEPACK_ENGINE_EXIT=0\n", "\nFILEPACK_MARKERS=1", true, true, 0,

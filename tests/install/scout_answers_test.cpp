@@ -126,6 +126,10 @@ TEST_F(ScoutAnswersTest, RefusedLocationsFailTheirTypesWithTheReason) {
         {"KG", "GROUP=staff:/t/grp",
          "the group staff may write to `/t/grp' on its path, and users other than root and the "
          "user the installer runs as can be in that group."},
+        {"KS", "SHARED:/t/shared",
+         "every user may write to the location directory `/t/shared' itself, sticky or not, and "
+         "the installer writes into it by name (such a directory, as /tmp, may only lie on the "
+         "way to a location)."},
         {"KU", "UNREADABLE:/t/loop",
          "`/t/loop' on its path cannot be examined (its listing cannot be read, or symbolic "
          "links lead on too long)."},

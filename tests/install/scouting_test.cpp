@@ -399,7 +399,8 @@ TEST_F(ScoutTest, ALinkSwappedInNeverGetsRootToMakeDirectoriesThroughIt) {
 // A run as another user than root (IgnoreRoot) trusts that user as it trusts root, and nobody
 // else: nobody's scout claims a location that it makes below the sticky "tmp", its own
 // directory there and a location through its own link, but refuses one below a directory of
-// another user (daemon) that every user may write.
+// another user (daemon) that every user may write, and root's sticky "tmp" itself, which every
+// user may write.
 TEST_F(ScoutTest, ARunAsAnotherUserTrustsThatUserAndRoot) {
     UNTRUSTED_REQUIRE();
     const std::string& t = tree.path();
@@ -416,14 +417,14 @@ TEST_F(ScoutTest, ARunAsAnotherUserTrustsThatUserAndRoot) {
     makeType("LNK", "both", (t + "/tmp/nblink/sub").c_str());
     makeType("DAE", "both", (t + "/tmp/dd/k").c_str());
     makeType("ROOT", "both", (t + "/tmp").c_str());
-    claimed = {t + "/tmp/nbk/bin", t + "/tmp/own", t + "/tmp/own/sub", t + "/tmp"};
+    claimed = {t + "/tmp/nbk/bin", t + "/tmp/own", t + "/tmp/own/sub"};
     std::string self = str(localName());
     InstallHost host(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT);
     checkReply(host, str(host.scoutForInstall()),
                {"CREATED:NEW:" + t + "/tmp/nbk/bin", "CREATED:NEW:" + t + "/tmp/nbk",
                 "GETFROM:" + self + ":NEW", "DF", "GETFROM:" + self + ":OWN", "DF",
                 "CREATED:LNK:" + t + "/tmp/nblink/sub", "GETFROM:" + self + ":LNK", "DF",
-                "UNSAFE:DAE:OWNER=1:" + t + "/tmp/dd", "GETFROM:" + self + ":ROOT", "DF"},
+                "UNSAFE:DAE:OWNER=1:" + t + "/tmp/dd", "UNSAFE:ROOT:SHARED:" + t + "/tmp"},
                self);
     EXPECT_EQ("", runShell("ls -A '" + t + "/tmp/dd'").out) << "nothing made in daemon's";
     struct stat st;
@@ -551,6 +552,101 @@ TEST_F(ScoutTest, OnlyAMarkersFirstLineForItsOwnTypeIsReported) {
     EXPECT_EQ("INSTALLED:EVIL", got[1]);
     EXPECT_EQ("GETFROM:" + self + ":CAT", got[2]);
     EXPECT_EQ(0u, got[3].find("DF_DATA#" + t + "/cat#")) << got[3];
+}
+
+// A marker is read only from a .installed that is a directory of root's (the user the scout
+// runs as) that no other user may write: in one of nobody's, or one that others may write
+// (sticky or not, or through a group that nobody is in), anyone could have put it, so it tells
+// nothing and the portion counts as installed by other means.
+TEST_F(ScoutTest, MarkersAreReadOnlyFromADirectoryNoOtherUserMayWrite) {
+    UNTRUSTED_REQUIRE();
+    const std::string& t = tree.path();
+    struct Case {
+        const char* type;
+        const char* prepare; // run in the location, whose .installed holds the type's marker
+        const char* reply;
+    } cases[] = {
+        {"ROOTS", ":", "PUSHED:vm:ROOTS"},
+        {"NOBODYS", "chown nobody .installed", "INSTALLED:NOBODYS"},
+        {"ALLMAY", "chmod 777 .installed", "INSTALLED:ALLMAY"},
+        {"STICKY", "chmod 1777 .installed", "INSTALLED:STICKY"},
+        {"GROUPMAY", "chgrp nogroup .installed && chmod 775 .installed", "INSTALLED:GROUPMAY"},
+        {"LINKED", "mv .installed real && ln -s real .installed", "INSTALLED:LINKED"},
+    };
+    std::string index;
+    std::vector<std::string> want;
+    for (const Case& c : cases) {
+        const std::string dir = t + "/" + c.type;
+        makeDirs(dir + "/.installed");
+        writeFile(dir + "/flag", "x");
+        writeFile(dir + "/.installed/KX_" + c.type, std::string("PUSHED:vm:") + c.type + "\n");
+        ASSERT_EQ(0, runShell("cd '" + dir + "' && " + c.prepare).status) << c.type;
+        makeType(c.type, "both", dir.c_str());
+        index += std::string("KX:fp:") + c.type +
+                 ":linux-x86_64:flag:1:" + std::to_string(&c - cases + 1) + "\n";
+        want.push_back(c.reply);
+    }
+    argInfo.platformIndex = OperationInfo(index.c_str(), Str("KX"));
+    InstallHost host(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT);
+    EXPECT_EQ(want, linesOf(str(host.scoutForInstall()))) << logText();
+}
+
+// Another local user (nobody) plants links to root's file at the claim's fresh name ("."
+// prefix, type, "." and the scout shell's process id), ahead of the process ids and again the
+// moment root removes one, in a directory that every user may write, while root scouts it
+// hundreds of times, with dash and with bash as the shell. The listing shows the directory as
+// root's own (as it would with an access control list that the walk does not read), so the
+// scout takes it as the location and claims it: the claim's text never goes through nobody's
+// link, so root's file keeps its text. (Without the listing's lie the location is refused.)
+TEST_F(ScoutTest, AClaimIsNeverWrittenThroughALinkPlantedAtItsFreshName) {
+    PLANTER_REQUIRE();
+    race::PrivateTmp tmp;
+    ASSERT_EQ("", tmp.why());
+    const std::string hiding = "/usr/local/hiding";
+    ASSERT_TRUE(race::writeHidingLs(hiding, {"/tmp/shared"}));
+    argInfo.config.define("generic", "CreatePaths", "1");
+    argInfo.config.define("generic", "defaultPath",
+                          Str(("PATH=" + hiding + ":/bin:/usr/bin; umask 022").c_str()));
+    argInfo.platformIndex = OperationInfo("", Str("KX"));
+    makeType("BIN", "both", "/tmp/shared");
+    const std::string victim = "/usr/local/victim";
+    const std::string self = str(localName());
+    const char* const shells[] = {"/bin/dash", "/bin/bash"};
+    const int kAttempts = 300;
+    int claims[2] = {0, 0}, refusals[2] = {0, 0}, wins[2] = {0, 0};
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const int s = attempt % 2;
+        argInfo.config.define("generic", "Shell", shells[s]);
+        race::fresh({"/tmp/shared", victim});
+        ASSERT_EQ(0, mkdir("/tmp/shared", 0755));
+        ASSERT_EQ(0, chmod("/tmp/shared", 01777));
+        writeFile(victim, "root's own\n");
+        race::Racer planter(race::planterProgram(), {"/tmp/shared", ".KX_BIN.", victim, "256"});
+        ASSERT_EQ("", planter.why());
+        InstallHost host(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT);
+        std::string reply = str(host.scoutForInstall());
+        planter.stop();
+        if (readFile(victim) != "root's own\n") {
+            ++wins[s];
+            continue;
+        }
+        std::vector<std::string> answers = linesOf(reply);
+        if (!answers.empty() && answers[0] == "GETFROM:" + self + ":BIN") {
+            ++claims[s];
+            EXPECT_EQ("GETFROM:" + self + "\n", readFile("/tmp/shared/KX_BIN"));
+        } else if (answers == std::vector<std::string>{"READONLY:BIN"}) {
+            ++refusals[s];
+        } else {
+            ADD_FAILURE() << "attempt " << attempt << ": " << reply;
+        }
+    }
+    for (int s = 0; s < 2; ++s) {
+        EXPECT_EQ(0, wins[s]) << shells[s] << ": root wrote its claim through nobody's link";
+        std::printf("%d attempts with %s against links at the claim's fresh name: %d claimed, %d "
+                    "found the name taken, %d wrote root's file through the link\n",
+                    kAttempts / 2, shells[s], claims[s], refusals[s], wins[s]);
+    }
+    EXPECT_GT(refusals[0] + refusals[1], 0) << "the links were never in the way";
 }
 
 // With "create if missing", every directory the scout makes is reported, deepest first, before

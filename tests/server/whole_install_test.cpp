@@ -806,6 +806,39 @@ TEST_F(WholeInstallTest, ADirectoryThatAGroupOfOtherUsersMayWriteIsRefused) {
     expectInstalled("/usr/local/kestal");
 }
 
+// Root's /tmp/shared (mode 1777, as /tmp) as the Binaries' location, with nobody's own
+// /tmp/shared/.installed: every user may write to the location itself, where the installer
+// writes its claim and its markers by name, so a whole run refuses it with a text that says so
+// and writes nothing there; the other portions install.
+TEST_F(WholeInstallTest, ALocationThatEveryUserMayWriteIsRefused) {
+    UNTRUSTED_REQUIRE();
+    race::PrivateTmp tmp;
+    ASSERT_EQ("", tmp.why());
+    ASSERT_EQ(0, runShell(std::string("set -e\nmkdir /tmp/shared\nchmod 1777 /tmp/shared\n") +
+                          untrusted::asNobody() + "mkdir /tmp/shared/.installed\n")
+                     .status);
+    std::vector<std::string> vector = pairs(str(localName()), "/usr/local/kestal");
+    for (std::string& pair : vector) {
+        if (pair.rfind("BIN=", 0) == 0)
+            pair = "BIN=/tmp/shared";
+    }
+    Attempt a = attempt(vector);
+    EXPECT_NE(std::string::npos,
+              a.plan.find("  The location `/tmp/shared' of the Binaries portion is refused: every "
+                          "user may write to the location directory `/tmp/shared' itself, sticky "
+                          "or not, and the installer writes into it by name (such a directory, as "
+                          "/tmp, may only lie on the way to a location)."))
+        << a.plan;
+    EXPECT_EQ("\nCompleted with errors.", a.closing) << a.transcript;
+    EXPECT_EQ("/tmp/shared/.installed\n", runShell("find /tmp/shared -mindepth 1").out);
+    for (const Portion& p : kPortions) {
+        if (std::string(p.type) != "BIN")
+            EXPECT_TRUE(
+                isFile("/usr/local/kestal/" + std::string(p.dir) + "/.installed/KRX_" + p.type))
+                << p.type;
+    }
+}
+
 // The registration, with the index's Binaries line refused (so that the scout never walks
 // /tmp/kestal/bin), while nobody swaps a directory of its own, holding programs where the
 // registration looks for its tools, in and out of /tmp/kestal: whole installations, each with
