@@ -54,9 +54,12 @@ struct WalkCase {
     std::string verdict; // the reason (empty when it passes), ':' and the component to blame
 };
 
-// The walk of path, without making anything: "$UW:$UP".
-std::string walk(const std::string& base, const WalkCase& c) {
-    std::string script = "set -f\n";
+// The walk of path, without making anything: "$UW:$UP". With bash, the walk runs in bash in a
+// locale of UTF-8 characters, where the shell counts a character of more than a byte as one.
+std::string walk(const std::string& base, const WalkCase& c, bool bash = false) {
+    std::string script = bash ? "case \"$BASH_VERSION\" in '') LC_ALL=C.UTF-8 exec bash \"$0\";; "
+                                "esac\nset -f\n"
+                              : "set -f\n";
     if (*c.tools)
         script += "PATH='" + base + "/" + c.tools + "':$PATH\n";
     script += trust_path_function;
@@ -94,6 +97,52 @@ TEST(TrustPathTest, RefusesWhatAnotherUserCouldChangeOrWhatItCannotFollow) {
     for (const WalkCase& c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(c.verdict + "\n", walk(b, c));
+    }
+    EXPECT_EQ("", runShell("ls -A '" + b + "/victim'").out);
+}
+
+// Names and link targets that hold a newline, at the start, in the middle and at the end: the
+// walk refuses them as unreadable wherever they stand on the path, and never follows the part
+// of a target before its newline. root's links lead into the sticky "tmp", where root's
+// directory "good" (and "gööd") stands beside nobody's links "good<newline>X" and
+// "good<newline>" to root's "victim": the kernel follows a link's whole target. A target of
+// characters of more than a byte passes, in bash too.
+TEST(TrustPathTest, RefusesANameOrALinkTargetThatHoldsANewline) {
+    UNTRUSTED_REQUIRE();
+    TempTree tree;
+    const std::string& b = tree.path();
+    ASSERT_EQ(0, runShell(prepareScript(b)).status);
+    ASSERT_EQ(0, runShell("set -e\nB='" + b +
+                          "'\n"
+                          "mkdir \"$B/tmp/good\" \"$B/tmp/g\303\266\303\266d\" \"$B/n\" \"$B/l\"\n"
+                          "mkdir \"$B/n/\nk\" \"$B/n/k\nk\" \"$B/n/k\n\"\n"
+                          "ln -s \"\n$B/tmp/good\" \"$B/l/start\"\n"
+                          "ln -s \"$B/tmp/good\nX\" \"$B/l/middle\"\n"
+                          "ln -s \"$B/tmp/good\n\" \"$B/l/end\"\n"
+                          "ln -s \"$B/tmp/go\nod/x\" \"$B/l/component\"\n"
+                          "ln -s \"$B/tmp/g\303\266\303\266d\" \"$B/l/utf\"\n" +
+                          untrusted::asNobody() + "ln -s \"$B/victim\" \"$B/tmp/good\nX\"\n" +
+                          untrusted::asNobody() + "ln -s \"$B/victim\" \"$B/tmp/good\n\"\n")
+                     .status);
+    const WalkCase cases[] = {
+        {"a name that begins with a newline", b + "/n/\nk/x", "", "UNREADABLE:" + b + "/n/\nk"},
+        {"a newline in a name", b + "/n/k\nk/x", "", "UNREADABLE:" + b + "/n/k\nk"},
+        {"a name that ends with a newline", b + "/n/k\n/x", "", "UNREADABLE:" + b + "/n/k\n"},
+        {"the location's own name", b + "/n/k\n", "", "UNREADABLE:" + b + "/n/k\n"},
+        {"a target that begins with a newline", b + "/l/start/x", "",
+         "UNREADABLE:" + b + "/l/start"},
+        {"a newline in a target", b + "/l/middle", "", "UNREADABLE:" + b + "/l/middle"},
+        {"the same, below it", b + "/l/middle/x", "", "UNREADABLE:" + b + "/l/middle"},
+        {"a target that ends with a newline", b + "/l/end", "", "UNREADABLE:" + b + "/l/end"},
+        {"a newline in a component of a target", b + "/l/component", "",
+         "UNREADABLE:" + b + "/l/component"},
+        {"characters of two bytes", b + "/l/utf/x", "", ":" + b + "/tmp/g\303\266\303\266d/x"},
+    };
+    for (bool bash : {false, true}) {
+        for (const WalkCase& c : cases) {
+            SCOPED_TRACE(std::string(c.why) + (bash ? " (bash)" : ""));
+            EXPECT_EQ(c.verdict + "\n", walk(b, c, bash));
+        }
     }
     EXPECT_EQ("", runShell("ls -A '" + b + "/victim'").out);
 }

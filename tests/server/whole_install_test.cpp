@@ -806,6 +806,37 @@ TEST_F(WholeInstallTest, ADirectoryThatAGroupOfOtherUsersMayWriteIsRefused) {
     expectInstalled("/usr/local/kestal");
 }
 
+// root's link /tmp/w/nl to "/tmp/w/s/good<newline>X": /tmp/w/s is sticky, "good" root's
+// directory there, and nobody's link "good<newline>X" beside it leads to root's /tmp/w/victim,
+// where the kernel takes the whole target. A whole run with the Binaries in /tmp/w/nl refuses
+// them, as a location whose path cannot be examined, and writes nothing into victim (nor into
+// "good"); the other portions install.
+TEST_F(WholeInstallTest, ALinkWhoseTargetHoldsANewlineIsRefused) {
+    RACE_REQUIRE();
+    race::PrivateTmp tmp;
+    ASSERT_EQ("", tmp.why());
+    ASSERT_EQ(0, runShell(std::string("set -e\nmkdir -m 755 /tmp/w\nmkdir -m 1777 /tmp/w/s\n") +
+                          "mkdir /tmp/w/s/good /tmp/w/victim\n"
+                          "ln -s '/tmp/w/s/good\nX' /tmp/w/nl\n" +
+                          untrusted::asNobody() + "ln -s /tmp/w/victim '/tmp/w/s/good\nX'\n")
+                     .status);
+    std::vector<std::string> vector = pairs(str(localName()), "/usr/local/kestal");
+    for (std::string& pair : vector) {
+        if (pair.rfind("BIN=", 0) == 0)
+            pair = "BIN=/tmp/w/nl";
+    }
+    Attempt a = attempt(vector);
+    EXPECT_NE(std::string::npos,
+              a.plan.find("  The location `/tmp/w/nl' of the Binaries portion is refused: "
+                          "`/tmp/w/nl' on its path cannot be examined"))
+        << a.plan;
+    EXPECT_EQ("\nCompleted with errors.", a.closing) << a.transcript;
+    EXPECT_EQ("/tmp/w/s/good:\n\n/tmp/w/victim:\n",
+              runShell("ls -A /tmp/w/s/good /tmp/w/victim").out)
+        << "written through nobody's link";
+    EXPECT_TRUE(isFile("/usr/local/kestal/lib/lib/libkestal.txt"));
+}
+
 // The registration, with the index's Binaries line refused (so that the scout never walks
 // /tmp/kestal/bin), while nobody swaps a directory of its own, holding programs where the
 // registration looks for its tools, in and out of /tmp/kestal: whole installations, each with
