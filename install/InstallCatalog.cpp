@@ -70,6 +70,8 @@ const char* const InstallCatalog[kInstallCatalogEntries] = {
     /* 161 */ "  The directory `%2$s' made for the %1$s portion is left in place: its location was refused, and nothing is removed through a path that another user could change.",
     /* 162 */ "  The location `%2$s' of the %1$s portion is refused: `%3$s' on its path is missing, in a directory that every user may write, so another user could make it.",
     /* 163 */ "  The location `%2$s' of the %1$s portion is refused: the group %4$s may write to `%3$s' on its path, and users other than root and the user the installer runs as can be in that group.",
+    /* 164 */ "",
+    /* 165 */ "  The location `%2$s' of the %1$s portion is refused: the access control list of `%3$s' on its path lets a user other than root and the user the installer runs as write there or in what is made there, or it cannot be read (%4$s).",
 };
 
 const char* const InstallOpsCatalog[kInstallOpsCatalogEntries] = {

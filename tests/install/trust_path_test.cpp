@@ -147,4 +147,73 @@ TEST(TrustPathTest, RefusesANameOrALinkTargetThatHoldsANewline) {
     EXPECT_EQ("", runShell("ls -A '" + b + "/victim'").out);
 }
 
+// A directory whose listing marks an access control list ("+", its group bits then the list's
+// mask) is judged by what the list grants after the mask, and by its defaults, which what root
+// makes there inherits: refused when a user other than root may write it through a named user,
+// a named group or the owning group, or where the list cannot be read; trusted as before when
+// only root and groups without other users may. The group tools are those of the walk's table.
+TEST(TrustPathTest, JudgesAnAccessControlListByWhatItGrants) {
+    UNTRUSTED_REQUIRE();
+    TempTree tree;
+    const std::string& b = tree.path();
+    ASSERT_EQ(0, runShell(prepareScript(b)).status);
+    REQUIRE_PREREQUISITE(untrusted::aclMissing(b));
+    const char* const lists[][2] = {
+        {"user", "u:nobody:rwx"},
+        {"mask", "u:nobody:rwx,m::r-x"},
+        {"root", "u:root:rwx"},
+        {"nogroup", "g:nogroup:rwx"},
+        {"tmem", "g:4243:rwx"},
+        {"tgrp", "g:4242:rwx"},
+        {"staff", "g:staff:rwx"},
+        {"owning", "g::rwx,u:root:rwx"},
+        {"owningmask", "g::rwx,u:root:rwx,m::r-x"},
+        {"default", "d:u:nobody:rwx"},
+        {"defaultmask", "d:u:nobody:rwx,d:m::r-x"},
+        {"defaultother", "d:o::rwx"},
+    };
+    std::string script = "set -e\nB='" + b + "'\nmkdir \"$B/acl\"\n";
+    for (const auto& list : lists) {
+        script += std::string("mkdir -m 755 \"$B/acl/") + list[0] + "\"\nsetfacl -m " + list[1] +
+                  " \"$B/acl/" + list[0] + "\"\n";
+    }
+    script +=
+        "chgrp nogroup \"$B/acl/owning\" \"$B/acl/owningmask\"\n"
+        "mkdir \"$B/acl/staffg\"\nchgrp staff \"$B/acl/staffg\"\n"
+        "chmod 2755 \"$B/acl/staffg\"\nsetfacl -m u:nobody:rwx \"$B/acl/staffg\"\n"
+        "mkdir \"$B/failacl\" \"$B/baseacl\"\n"
+        "printf '#!/bin/sh\\necho \"getfacl: cannot\" >&2\\nexit 1\\n' > \"$B/failacl/getfacl\"\n"
+        "printf '#!/bin/sh\\nprintf \"user::rwx\\\\ngroup::r-x\\\\nother::r-x\\\\n\"\\n' "
+        "> \"$B/baseacl/getfacl\"\n"
+        "chmod 755 \"$B/failacl/getfacl\" \"$B/baseacl/getfacl\"\n"
+        "ls -ld \"$B/acl/staffg\" | grep -q '^drwxrwsr-x+ '\n";
+    ASSERT_EQ(0, runShell(script).status);
+    const std::string a = b + "/acl/";
+    const WalkCase cases[] = {
+        {"nobody may write", a + "user/k", "", "ACL=user/65534:" + a + "user"},
+        {"the mask takes nobody's write away", a + "mask/k", "", ":" + a + "mask/k"},
+        {"root may write", a + "root/k", "", ":" + a + "root/k"},
+        {"nobody's primary group may write", a + "nogroup/k", "",
+         "ACL=group/nogroup:" + a + "nogroup"},
+        {"a group with nobody among its members", a + "tmem/k", "getent",
+         "ACL=group/tmem:" + a + "tmem"},
+        {"a group of root alone", a + "tgrp/k", "getent", ":" + a + "tgrp/k"},
+        {"staff without members", a + "staff/k", "", ":" + a + "staff/k"},
+        {"the owning group, nobody's", a + "owning/k", "", "ACL=group/nogroup:" + a + "owning"},
+        {"the owning group, with the mask", a + "owningmask/k", "", ":" + a + "owningmask/k"},
+        {"made there, nobody would write", a + "default/k", "",
+         "ACL=default/user/65534:" + a + "default"},
+        {"made there, the mask takes it away", a + "defaultmask/k", "", ":" + a + "defaultmask/k"},
+        {"made there, every user would write", a + "defaultother/k", "",
+         "ACL=default/other:" + a + "defaultother"},
+        {"a group of staff, drwxrwsr-x+", a + "staffg/k", "", "ACL=user/65534:" + a + "staffg"},
+        {"the list cannot be read", a + "root/k", "failacl", "ACL:" + a + "root"},
+        {"nothing beyond the mode is shown", a + "root/k", "baseacl", "ACL:" + a + "root"},
+    };
+    for (const WalkCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(c.verdict + "\n", walk(b, c));
+    }
+}
+
 } // namespace
