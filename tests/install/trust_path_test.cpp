@@ -67,15 +67,30 @@ std::string walk(const std::string& base, const WalkCase& c, bool bash = false) 
     return runShell(script).out;
 }
 
+// The tree of prepareScript, below b, and the walk's verdicts on a table of cases.
+class TrustPathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UNTRUSTED_REQUIRE();
+        ASSERT_EQ(0, runShell(prepareScript(b)).status);
+    }
+
+    template <size_t N> void expectVerdicts(const WalkCase (&cases)[N], bool bash = false) {
+        for (const WalkCase& c : cases) {
+            SCOPED_TRACE(std::string(c.why) + (bash ? " (bash)" : ""));
+            EXPECT_EQ(c.verdict + "\n", walk(b, c, bash));
+        }
+    }
+
+    TempTree tree;
+    const std::string b = tree.path();
+};
+
 // What the walk cannot follow is refused with the reason, and so is a directory that its group
 // may write when another user than root can be in that group (as a member or by its primary
 // group). A directory of a group that no other user can be in passes (Debian's /usr/local is
 // root:staff 2775, staff without members), and a link in it is judged as in a sticky one.
-TEST(TrustPathTest, RefusesWhatAnotherUserCouldChangeOrWhatItCannotFollow) {
-    UNTRUSTED_REQUIRE();
-    TempTree tree;
-    const std::string& b = tree.path();
-    ASSERT_EQ(0, runShell(prepareScript(b)).status);
+TEST_F(TrustPathTest, RefusesWhatAnotherUserCouldChangeOrWhatItCannotFollow) {
     const WalkCase cases[] = {
         {"through /proc/self", "/proc/self/root" + b + "/tmp/nb/x", "", "TARGET:/proc/self"},
         {"through /dev/fd", "/dev/fd/../root" + b + "/tmp/nb/x", "", "TARGET:/proc/self"},
@@ -94,10 +109,7 @@ TEST(TrustPathTest, RefusesWhatAnotherUserCouldChangeOrWhatItCannotFollow) {
         {"there when tested, missing from its listing", b + "/appear/x", "appearing",
          "VANISHED:" + b + "/appear"},
     };
-    for (const WalkCase& c : cases) {
-        SCOPED_TRACE(c.why);
-        EXPECT_EQ(c.verdict + "\n", walk(b, c));
-    }
+    expectVerdicts(cases);
     EXPECT_EQ("", runShell("ls -A '" + b + "/victim'").out);
 }
 
@@ -107,11 +119,7 @@ TEST(TrustPathTest, RefusesWhatAnotherUserCouldChangeOrWhatItCannotFollow) {
 // directory "good" (and "gööd") stands beside nobody's links "good<newline>X" and
 // "good<newline>" to root's "victim": the kernel follows a link's whole target. A target of
 // characters of more than a byte passes, in bash too.
-TEST(TrustPathTest, RefusesANameOrALinkTargetThatHoldsANewline) {
-    UNTRUSTED_REQUIRE();
-    TempTree tree;
-    const std::string& b = tree.path();
-    ASSERT_EQ(0, runShell(prepareScript(b)).status);
+TEST_F(TrustPathTest, RefusesANameOrALinkTargetThatHoldsANewline) {
     ASSERT_EQ(0, runShell("set -e\nB='" + b +
                           "'\n"
                           "mkdir \"$B/tmp/good\" \"$B/tmp/g\303\266\303\266d\" \"$B/n\" \"$B/l\"\n"
@@ -138,12 +146,8 @@ TEST(TrustPathTest, RefusesANameOrALinkTargetThatHoldsANewline) {
          "UNREADABLE:" + b + "/l/component"},
         {"characters of two bytes", b + "/l/utf/x", "", ":" + b + "/tmp/g\303\266\303\266d/x"},
     };
-    for (bool bash : {false, true}) {
-        for (const WalkCase& c : cases) {
-            SCOPED_TRACE(std::string(c.why) + (bash ? " (bash)" : ""));
-            EXPECT_EQ(c.verdict + "\n", walk(b, c, bash));
-        }
-    }
+    expectVerdicts(cases);
+    expectVerdicts(cases, true);
     EXPECT_EQ("", runShell("ls -A '" + b + "/victim'").out);
 }
 
@@ -152,11 +156,7 @@ TEST(TrustPathTest, RefusesANameOrALinkTargetThatHoldsANewline) {
 // makes there inherits: refused when a user other than root may write it through a named user,
 // a named group or the owning group, or where the list cannot be read; trusted as before when
 // only root and groups without other users may. The group tools are those of the walk's table.
-TEST(TrustPathTest, JudgesAnAccessControlListByWhatItGrants) {
-    UNTRUSTED_REQUIRE();
-    TempTree tree;
-    const std::string& b = tree.path();
-    ASSERT_EQ(0, runShell(prepareScript(b)).status);
+TEST_F(TrustPathTest, JudgesAnAccessControlListByWhatItGrants) {
     REQUIRE_PREREQUISITE(untrusted::aclMissing(b));
     const char* const lists[][2] = {
         {"user", "u:nobody:rwx"},
@@ -210,10 +210,7 @@ TEST(TrustPathTest, JudgesAnAccessControlListByWhatItGrants) {
         {"the list cannot be read", a + "root/k", "failacl", "ACL:" + a + "root"},
         {"nothing beyond the mode is shown", a + "root/k", "baseacl", "ACL:" + a + "root"},
     };
-    for (const WalkCase& c : cases) {
-        SCOPED_TRACE(c.why);
-        EXPECT_EQ(c.verdict + "\n", walk(b, c));
-    }
+    expectVerdicts(cases);
 }
 
 } // namespace
