@@ -226,17 +226,61 @@ for TGA in $TGM;do case "$TGK" in *",$TGA,"*) ;; *) TW="$TGN";; esac;done
 IFS="$TI"
 if [ -z "$TW" ];then TGOK="$TGOK$TGG ";fi
 }
+# trustAcl judges the access control list of UP, whose group is $1, as getfacl shows it: UW is
+# ACL=entry (its kind and qualifier, "/" in place of ":") when the entry lets a user other than
+# root and TO write UP after the mask: a named user, or a named or the owning group that another
+# user can be in (trustGroup). The defaults ("default:") that what is made in UP inherits are
+# judged alike, and so is their entry for every user. UW is ACL when the list cannot be read
+# (getfacl is missing or fails), or getfacl shows nothing beyond the mode (a list of another kind).
+trustAcl() {
+TQG="$1";TQM=rwx;TQD=rwx;TQX=""
+if ! TQL=`getfacl -cn "$UP" 2>/dev/null`;then UW=ACL;return;fi
+IFS="$NLC"
+for TQA in $TQL
+do
+case "$TQA" in
+mask::*) TQM="${TQA#mask::}";TQX=1;;
+default:mask::*) TQD="${TQA#default:mask::}";TQX=1;;
+default:*) TQX=1;;
+esac
+done
+if [ -z "$TQX" ];then UW=ACL;fi
+for TQA in $TQL
+do
+if [ -n "$UW" ];then break;fi
+TQK="$TQM";TQP=""
+case "$TQA" in default:*) TQA="${TQA#default:}";TQK="$TQD";TQP=default/;; esac
+IFS=:;set -- $TQA;IFS="$NLC"
+case "$3" in ?w*) ;; *) continue;; esac
+case "$1:$2" in
+user:|user:0|"user:$TO"|mask:) ;;
+other:) UW="ACL=${TQP}other";;
+user:*) case "$TQK" in ?w*) UW="ACL=${TQP}user/$2";; esac;;
+group:*) case "$TQK" in ?w*) trustGroup "${2:-$TQG}";if [ -n "$TW" ];then UW="ACL=${TQP}group/$TW";fi;; esac;;
+*) UW=ACL;;
+esac
+done
+IFS="$TI"
+}
+# trustEntry lists UP on its own: TL is its entry, with every newline in it (of a name or a
+# target that holds one, also at its end), or empty when ls lists nothing.
+trustEntry() {
+TL=`LC_ALL=C ls -ldn "$UP" 2>/dev/null;echo .`;TL="${TL%.}";TL="${TL%"$NLC"}"
+}
 # trustPath walks the path CP from / as the kernel resolves it, following symbolic links. UW
 # stays empty when only root and TO could change any component on the way; otherwise UP is the
 # component to blame and UW the reason: OWNER=uid (owned by a user other than root and TO),
 # WRITABLE (every user may write it and it has no sticky bit), GROUP=group (its group may write
 # it, and a user other than root and TO can be in that group), LINK (a link in a directory that
 # has the sticky bit or that its group or every user may write, owned neither by root, TO nor
-# that directory's owner), UNREADABLE (its listing cannot be read, or links lead on too long),
-# KIND (neither a directory, a link nor a regular file: nothing the walk can follow), TARGET (UP
-# is a link whose target was missing when it was read), VANISHED (a component missing from its
-# listing was there when it was tested; or, when TS is set, a component is missing although the
-# caller found the whole path there).
+# that directory's owner), UNREADABLE (its listing cannot be read or given whole: a name or a
+# link's target that holds a newline; or links lead on too long), KIND (neither a directory, a
+# link nor a regular file: nothing the walk can follow), TARGET (UP is a link whose target was
+# missing when it was read), VANISHED (a component missing from its listing was there when it
+# was tested; or, when TS is set, a component is missing although the caller found the whole
+# path there). A component whose listing marks an access control list ("+" after the mode,
+# whose group bits are then the list's mask) is judged by trustAcl in place of its group:
+# ACL=entry or ACL.
 # A component missing from its listing ends the walk, unless TMK is set: then a component that
 # the path itself names (not one that a link's target names) is made with mkdir, which fails on
 # anything already there, in its parent, a directory that has just passed the walk; whatever
@@ -278,7 +322,7 @@ if [ -n "$TH" ];then set -- $TH;if [ $# != 8 ];then TH="";fi;fi
 if [ -n "$TH" ];then
 TL="$TW";TB="${TB#*"$NLC"}"
 elif [ -n "${TB%"$NLC"}" ];then
-TL=`ls -ldn "$UP" 2>/dev/null`;TB="$NLC";TBA=""
+trustEntry;TB="$NLC";TBA=""
 fi
 if [ -z "$TL" ];then
 if [ -h "$UP" ] || [ -e "$UP" ];then
@@ -309,6 +353,13 @@ case "$TM" in ????????w*|?????????[tT]*|?????w*) if [ "$3" != 0 ] && [ "$3" != "
 TN=$((TN+1))
 TX="${TL#*" $UP -> "}"
 if [ "$TX" = "$TL" ] || [ -z "$TX" ] || [ $TN -gt 40 ];then UW=UNREADABLE;break;fi
+# A link's size is the length of its target: a target that the listing cut at a newline is
+# shorter. Where the shell counts a character of more than a byte as one, the link is listed
+# again on its own, and passes when that listing shows the same target, whole.
+if ! [ "${#TX}" -ge "$5" ] 2>/dev/null;then
+trustEntry
+if [ "${TL#*" $UP -> "}" != "$TX" ];then UW=UNREADABLE;break;fi
+fi
 # TK counts the components still to come that the targets of links put there.
 TA="$UP";IFS=/
 for TW in $TX;do case "$TW" in ""|.) ;; *) TK=$((TK+1));; esac;done
@@ -322,6 +373,7 @@ if [ "$3" != 0 ] && [ "$3" != "$TO" ];then UW="OWNER=$3";break;fi
 case "$1" in
 ????????w[!tT]*) UW=WRITABLE;break;;
 ????????w*) ;;
+*+) trustAcl "$4";if [ -n "$UW" ];then break;fi;;
 ?????w*) trustGroup "$4";if [ -n "$TW" ];then UW="GROUP=$TW";break;fi;;
 esac
 TD="$UP";TM="$1";TU="$3";TY="${1%"${1#?}"}";;

@@ -71,6 +71,7 @@ const char* const InstallCatalog[kInstallCatalogEntries] = {
     /* 162 */ "  The location `%2$s' of the %1$s portion is refused: `%3$s' on its path is missing, in a directory that every user may write, so another user could make it.",
     /* 163 */ "  The location `%2$s' of the %1$s portion is refused: the group %4$s may write to `%3$s' on its path, and users other than root and the user the installer runs as can be in that group.",
     /* 164 */ "  The location `%2$s' of the %1$s portion is refused: every user may write to the location directory `%3$s' itself, sticky or not, and the installer writes into it by name (such a directory, as /tmp, may only lie on the way to a location).",
+    /* 165 */ "  The location `%2$s' of the %1$s portion is refused: the access control list of `%3$s' on its path lets a user other than root and the user the installer runs as write there or in what is made there, or it cannot be read (%4$s).",
 };
 
 const char* const InstallOpsCatalog[kInstallOpsCatalogEntries] = {

@@ -21,10 +21,12 @@ const char kUnsafeWord[] = "UNSAFE:";
 const char kLeftWord[] = "LEFT:";
 const char kOwnerReason[] = "OWNER=";
 const char kGroupReason[] = "GROUP=";
+const char kAclReason[] = "ACL";
 
 // Catalog messages that refuse a location another user could change, by the walk's reason.
 const long kOwnedByAnotherUser = 154;
 const long kWritableByItsGroup = 163;
+const long kAccessControlList = 165;
 const long kNotExamined = 157;
 const struct {
     const char* reason;
@@ -156,6 +158,16 @@ Message unsafeLocationMessage(const Str& label, const Str& location, const Str& 
         reason.length() > static_cast<int>(std::strlen(kGroupReason))) {
         number = kWritableByItsGroup;
         arguments.put(printable(reason.after('=')));
+    }
+    // "ACL" alone: the list could not be read; "ACL=" an entry, its parts joined by '/'.
+    if (reason == kAclReason || reason.contains("ACL=", 0)) {
+        number = kAccessControlList;
+        Str entry("getfacl could not read it");
+        if (reason != kAclReason) {
+            entry = Str("entry ") + printable(reason.after('='));
+            entry.gsub("/", ":");
+        }
+        arguments.put(entry);
     }
     return installMessage(number, Any(arguments));
 }

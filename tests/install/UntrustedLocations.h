@@ -15,6 +15,7 @@
 
 #include "../TestEnvironment.h"
 
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -27,6 +28,16 @@ inline std::string missing() {
         return "root privileges (the steps of another user run through setpriv)";
     if (access("/usr/bin/setpriv", X_OK) != 0)
         return "/usr/bin/setpriv";
+    return "";
+}
+
+// What this machine lacks to give the directory dir an access control list: "" when nothing.
+inline std::string aclMissing(const std::string& dir) {
+    if (access("/usr/bin/setfacl", X_OK) != 0 || access("/usr/bin/getfacl", X_OK) != 0)
+        return "setfacl and getfacl (Debian package acl)";
+    std::string quoted = "'" + dir + "'";
+    if (std::system(("setfacl -m u:nobody:r " + quoted + " && setfacl -b " + quoted).c_str()) != 0)
+        return "access control lists on the file system of " + dir;
     return "";
 }
 

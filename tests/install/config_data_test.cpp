@@ -67,7 +67,7 @@ TEST_F(ConfigDataTest, EntriesKeepTheirLinesAndNoComments) {
         const char* key;
         size_t lines;
     } rows[] = {
-        {"generic", "identity", 28},   {"generic", "probeForInstall", 195},
+        {"generic", "identity", 28},   {"generic", "probeForInstall", 233},
         {"generic", "SetAttrs", 30},   {"esix4", "SetAttrs", 28},
         {"generic", "uname", 1},       {"generic", "defaultPath", 1},
         {"hpux10", "mkdirCommand", 1}, {"w32-ix86", "dfSequence", 1},

@@ -142,6 +142,18 @@ TEST_F(ScoutAnswersTest, RefusedLocationsFailTheirTypesWithTheReason) {
         {"KT", "TARGET:/proc/self",
          "`/proc/self' on its path is a symbolic link whose target was missing when it was read, "
          "and cannot be followed."},
+        {"KAC", "ACL=user/65534:/t/acl",
+         "the access control list of `/t/acl' on its path lets a user other than root and the "
+         "user the installer runs as write there or in what is made there, or it cannot be read "
+         "(entry user:65534)."},
+        {"KAD", "ACL=default/group/tmem:/t/acl",
+         "the access control list of `/t/acl' on its path lets a user other than root and the "
+         "user the installer runs as write there or in what is made there, or it cannot be read "
+         "(entry default:group:tmem)."},
+        {"KAU", "ACL:/t/acl",
+         "the access control list of `/t/acl' on its path lets a user other than root and the "
+         "user the installer runs as write there or in what is made there, or it cannot be read "
+         "(getfacl could not read it)."},
         {"KX", "OWNER=root:/t/a:b\001c",
          "`/t/a:b?c' on its path cannot be examined (its listing cannot be read, or symbolic "
          "links lead on too long)."},

@@ -839,6 +839,84 @@ TEST_F(WholeInstallTest, ALocationThatEveryUserMayWriteIsRefused) {
     }
 }
 
+// root's link /tmp/w/nl to "/tmp/w/s/good<newline>X": /tmp/w/s is sticky, "good" root's
+// directory there, and nobody's link "good<newline>X" beside it leads to root's /tmp/w/victim,
+// where the kernel takes the whole target. A whole run with the Binaries in /tmp/w/nl refuses
+// them, as a location whose path cannot be examined, and writes nothing into victim (nor into
+// "good"); the other portions install.
+TEST_F(WholeInstallTest, ALinkWhoseTargetHoldsANewlineIsRefused) {
+    RACE_REQUIRE();
+    race::PrivateTmp tmp;
+    ASSERT_EQ("", tmp.why());
+    ASSERT_EQ(0, runShell(std::string("set -e\nmkdir -m 755 /tmp/w\nmkdir -m 1777 /tmp/w/s\n") +
+                          "mkdir /tmp/w/s/good /tmp/w/victim\n"
+                          "ln -s '/tmp/w/s/good\nX' /tmp/w/nl\n" +
+                          untrusted::asNobody() + "ln -s /tmp/w/victim '/tmp/w/s/good\nX'\n")
+                     .status);
+    std::vector<std::string> vector = pairs(str(localName()), "/usr/local/kestal");
+    for (std::string& pair : vector) {
+        if (pair.rfind("BIN=", 0) == 0)
+            pair = "BIN=/tmp/w/nl";
+    }
+    Attempt a = attempt(vector);
+    EXPECT_NE(std::string::npos,
+              a.plan.find("  The location `/tmp/w/nl' of the Binaries portion is refused: "
+                          "`/tmp/w/nl' on its path cannot be examined"))
+        << a.plan;
+    EXPECT_EQ("\nCompleted with errors.", a.closing) << a.transcript;
+    EXPECT_EQ("/tmp/w/s/good:\n\n/tmp/w/victim:\n",
+              runShell("ls -A /tmp/w/s/good /tmp/w/victim").out)
+        << "written through nobody's link";
+    EXPECT_TRUE(isFile("/usr/local/kestal/lib/lib/libkestal.txt"));
+}
+
+// root's /usr/local/acl (mode 2755, group staff, which has no members) with an access control
+// list that lets nobody write it: its listing shows drwxrwsr-x+, the group bits being the list's
+// mask. A whole run into it refuses every location, naming the list, and makes nothing there;
+// so does one into /usr/local/dacl, root's 755 with only a default entry for nobody, which every
+// directory root made there would inherit. A list that lets only staff write (and makes the
+// same the default) keeps working.
+TEST_F(WholeInstallTest, ADirectoryWhoseAccessControlListLetsAnotherUserWriteIsRefused) {
+    RACE_REQUIRE();
+    race::PrivateTmp tmp;
+    ASSERT_EQ("", tmp.why());
+    REQUIRE_PREREQUISITE(untrusted::aclMissing("/usr/local"));
+    ASSERT_EQ(0, runShell("set -e\nmkdir -m 2755 /usr/local/acl /usr/local/dacl\n"
+                          "mkdir -m 2775 /usr/local/sacl\n"
+                          "chgrp staff /usr/local/acl /usr/local/sacl\n"
+                          "setfacl -m u:nobody:rwx /usr/local/acl\n"
+                          "setfacl -d -m u:nobody:rwx /usr/local/dacl\n"
+                          "setfacl -m g:staff:rwx,d:g:staff:rwx /usr/local/sacl\n"
+                          "ls -ld /usr/local/acl | grep -q '^drwxrwsr-x+ '\n")
+                     .status);
+    const std::string local = str(localName());
+    const struct {
+        const char* dir;
+        const char* entry;
+    } refusals[] = {{"/usr/local/acl", "user:65534"}, {"/usr/local/dacl", "default:user:65534"}};
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.dir);
+        Attempt a = attempt(pairs(local, r.dir));
+        for (const Portion& p : kPortions) {
+            EXPECT_NE(std::string::npos,
+                      a.plan.find(std::string("  The location `") + r.dir + "/" + p.dir +
+                                  "' of the " + p.label +
+                                  " portion is refused: the access control list of `" + r.dir +
+                                  "' on its path lets a user other than root and the user the "
+                                  "installer runs as write there or in what is made there, or "
+                                  "it cannot be read (entry " +
+                                  r.entry + ")."))
+                << p.label << "\n"
+                << a.plan;
+        }
+        EXPECT_EQ("\nCompleted with errors.", a.closing) << a.transcript;
+        EXPECT_EQ("", runShell(std::string("ls -A ") + r.dir).out) << "made below " << r.dir;
+    }
+    Attempt staff = attempt(pairs(local, "/usr/local/sacl"));
+    EXPECT_EQ("\nCompleted.", staff.closing) << staff.plan << staff.transcript;
+    expectInstalled("/usr/local/sacl");
+}
+
 // The registration, with the index's Binaries line refused (so that the scout never walks
 // /tmp/kestal/bin), while nobody swaps a directory of its own, holding programs where the
 // registration looks for its tools, in and out of /tmp/kestal: whole installations, each with
