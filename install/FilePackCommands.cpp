@@ -143,7 +143,6 @@ Str keeperCommand(const EngineCopyPlace& copy) {
     return command + " " + shellQuote(Str(own.c_str()));
 }
 
-
 // A marker's name must stay inside the marker directory: a plain file name.
 bool plainFileName(const Str& name) {
     return !name.empty() && name != "." && name != ".." && name.index('/') < 0 &&
@@ -157,7 +156,8 @@ bool plainFileName(const Str& name) {
 // only where nothing (not even a link) stands, through the one exclusive open that makes it
 // (the shell's noclobber), with the mode the umask gives, then renamed over the marker's name,
 // so a link planted at that name is replaced, not followed; a directory (or a link to one) at
-// that name is refused.
+// that name is refused. The directory is made with mode 755 whatever a default access control
+// list of the location would give it, so that its group cannot write it either.
 Str markerWriting(const std::vector<MarkerFile>& markers) {
     Str dir(kMarkerDirectory);
     Str linked, failed, unsafe;
@@ -166,8 +166,8 @@ Str markerWriting(const std::vector<MarkerFile>& markers) {
         failed += Str(static_cast<char>(MARKER_NOT_WRITTEN));
         unsafe += Str(static_cast<char>(MARKER_UNSAFE_DIRECTORY));
     }
-    Str text = Str("umask 022;if [ ! -d ") + dir + " ] && [ ! -h " + dir + " ];then mkdir " + dir +
-               ";fi;if [ -h " + dir + " ];then FPM=" + linked + ";elif [ ! -d " + dir +
+    Str text = Str("umask 022;if [ ! -d ") + dir + " ] && [ ! -h " + dir + " ];then mkdir -m 755 " +
+               dir + ";fi;if [ -h " + dir + " ];then FPM=" + linked + ";elif [ ! -d " + dir +
                " ];then FPM=" + failed + ";elif [ ! -O " + dir + " ];then FPM=" + unsafe +
                ";else case `LC_ALL=C ls -ld " + dir + " 2>/dev/null` in d????[!w]??[!w]*) ";
     for (const MarkerFile& marker : markers) {

@@ -204,7 +204,7 @@ TEST(FilePackCommandsTest, Unpack) {
 TEST(FilePackCommandsTest, UnpackWritesTheMarkersAfterTheEngineSucceeded) {
     EXPECT_EQ(
         "if cd '/t';then '/e/fpdrive' -u -;S=$?;FPM=;if [ $S = 0 ];then umask 022;"
-        "if [ ! -d .installed ] && [ ! -h .installed ];then mkdir .installed;fi;"
+        "if [ ! -d .installed ] && [ ! -h .installed ];then mkdir -m 755 .installed;fi;"
         "if [ -h .installed ];then FPM=LLL;elif [ ! -d .installed ];then FPM=000;"
         "elif [ ! -O .installed ];then FPM=UUU;"
         "else case `LC_ALL=C ls -ld .installed 2>/dev/null` in d????[!w]??[!w]*) "

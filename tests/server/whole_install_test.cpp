@@ -832,10 +832,11 @@ TEST_F(WholeInstallTest, ALocationThatEveryUserMayWriteIsRefused) {
     EXPECT_EQ("\nCompleted with errors.", a.closing) << a.transcript;
     EXPECT_EQ("/tmp/shared/.installed\n", runShell("find /tmp/shared -mindepth 1").out);
     for (const Portion& p : kPortions) {
-        if (std::string(p.type) != "BIN")
+        if (std::string(p.type) != "BIN") {
             EXPECT_TRUE(
                 isFile("/usr/local/kestal/" + std::string(p.dir) + "/.installed/KRX_" + p.type))
                 << p.type;
+        }
     }
 }
 
