@@ -70,13 +70,19 @@ bool engineOnce(const char* host, const Str& wrapped, AccessMethod access = ACCE
 }
 
 // Reads a command's output from fd until its end and closes fd and secondary (its standard
-// error, when it has a connection of its own); true when the output says hello.
-bool saysHello(int fd, int secondary) {
+// error, when it has a connection of its own); true when the output says hello. For a watched
+// command (remoteExecCommand) the watcher is let go once the output has ended, and the
+// standard error read to its end, as the engine does.
+bool saysHello(int fd, int secondary, bool watched = false) {
     std::string text;
     char buffer[4096];
     ssize_t n;
     while ((n = read(fd, buffer, sizeof buffer)) > 0)
         text.append(buffer, static_cast<size_t>(n));
+    if (watched && releaseRemoteWatcher(secondary) == 0) {
+        while (read(secondary, buffer, sizeof buffer) > 0) {
+        }
+    }
     close(fd);
     if (secondary >= 0)
         close(secondary);
@@ -84,29 +90,13 @@ bool saysHello(int fd, int secondary) {
 }
 
 // One command through rexec(3), its standard error on a connection of its own as the engine
-// has it; true when its output says hello. A watched command (remoteExecCommand) has its
-// watcher let go once the output has ended, and its standard error read to its end, as the
-// engine does.
+// has it; true when its output says hello. watched as for saysHello.
 bool rexecOnce(const char* host, const char* command, bool watched = false) {
     static const int port = getservbyname("exec", "tcp")->s_port; // network byte order
     char* name = const_cast<char*>(host);
     int secondary = -1;
     int fd = rexec(&name, port, "root", rootPassword(), command, &secondary);
-    if (fd < 0)
-        return false;
-    if (!watched)
-        return saysHello(fd, secondary);
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(n));
-    releaseRemoteWatcher(secondary);
-    while ((n = read(secondary, buffer, sizeof buffer)) > 0) {
-    }
-    close(fd);
-    close(secondary);
-    return text.find("hello") != std::string::npos;
+    return fd >= 0 && saysHello(fd, secondary, watched);
 }
 
 // One command through rcmd(3) as root, its standard error on a connection of its own as the
