@@ -2,7 +2,9 @@
 // plainest way to run the same command: popen of the same "sh -c" locally, the C library's
 // rcmd(3) over the remote shell service and its rexec(3) over the remote execution service
 // (with the root password), each called in this process as the engine makes its own
-// connections. Prints the ratios; the goal is within 1.2x of each.
+// connections. Prints the ratios; the goal is within 1.2x of each. For rexec it prints beside
+// them where the time beyond rexec(3) goes: the stop watcher's shell on the host and the
+// engine's own client.
 //
 // Run as root on a machine with the test-host packages, the benchmark re-runs itself inside a
 // testhosts namespace and measures rsh and rexec too; otherwise only the local pair runs.
@@ -13,8 +15,10 @@
 #include "install/Args.h"
 #include "install/CommandExecution.h"
 #include "install/CommandStarter.h"
+#include "install/CommandStarterStop.h"
 #include "install/Configuration.h"
 #include "install/HostIdentity.h"
+#include "install/RemoteStop.h"
 #include "install/ShellWord.h"
 
 #include <benchmark/benchmark.h>
@@ -66,13 +70,19 @@ bool engineOnce(const char* host, const Str& wrapped, AccessMethod access = ACCE
 }
 
 // Reads a command's output from fd until its end and closes fd and secondary (its standard
-// error, when it has a connection of its own); true when the output says hello.
-bool saysHello(int fd, int secondary) {
+// error, when it has a connection of its own); true when the output says hello. For a watched
+// command (remoteExecCommand) the watcher is let go once the output has ended, and the
+// standard error read to its end, as the engine does.
+bool saysHello(int fd, int secondary, bool watched = false) {
     std::string text;
     char buffer[4096];
     ssize_t n;
     while ((n = read(fd, buffer, sizeof buffer)) > 0)
         text.append(buffer, static_cast<size_t>(n));
+    if (watched && releaseRemoteWatcher(secondary) == 0) {
+        while (read(secondary, buffer, sizeof buffer) > 0) {
+        }
+    }
     close(fd);
     if (secondary >= 0)
         close(secondary);
@@ -80,13 +90,13 @@ bool saysHello(int fd, int secondary) {
 }
 
 // One command through rexec(3), its standard error on a connection of its own as the engine
-// has it; true when its output says hello.
-bool rexecOnce(const char* host, const char* command) {
+// has it; true when its output says hello. watched as for saysHello.
+bool rexecOnce(const char* host, const char* command, bool watched = false) {
     static const int port = getservbyname("exec", "tcp")->s_port; // network byte order
     char* name = const_cast<char*>(host);
     int secondary = -1;
     int fd = rexec(&name, port, "root", rootPassword(), command, &secondary);
-    return fd >= 0 && saysHello(fd, secondary);
+    return fd >= 0 && saysHello(fd, secondary, watched);
 }
 
 // One command through rcmd(3) as root, its standard error on a connection of its own as the
@@ -136,6 +146,42 @@ double interleavedRatio(const char* host, const char* baseline, int commands,
         if (!inTurns(i, 2, once))
             return 0;
     return median(seconds[0]) / median(seconds[1]);
+}
+
+// Where a rexec command's time goes beyond rexec(3)'s, medians of commands per side taken in
+// turns: the engine's whole command against rexec(3) of the plain command; the stop watcher's
+// shell on the host (rexec(3) of the engine's remote text, remoteExecCommand, its watcher let
+// go as the engine does) against the same; and the engine's client against rexec(3) of the
+// engine's own remote text. The last two multiply to the first.
+void printRexecShares(const char* host, int commands) {
+    argInfo.config = Configuration(kConfig);
+    Str wrapped = genericRemoteWrapper("echo hello");
+    std::string plain = stdString(remoteShellCommand(wrapped));
+    std::string watched = stdString(remoteExecCommand(wrapped));
+    enum { kEngine, kWatched, kPlain, kSides };
+    std::vector<double> seconds[kSides];
+    auto once = [&](int side) {
+        auto start = std::chrono::steady_clock::now();
+        bool ok = side == kEngine    ? engineOnce(host, wrapped, ACCESS_ROOT_PASSWORD)
+                  : side == kWatched ? rexecOnce(host, watched.c_str(), true)
+                                     : rexecOnce(host, plain.c_str());
+        seconds[side].push_back(secondsBetween(start, std::chrono::steady_clock::now()));
+        return ok;
+    };
+    for (int i = 0; i < commands; ++i) {
+        if (!inTurns(i, kSides, once)) {
+            printf("remote execution, by component: a command failed\n");
+            return;
+        }
+    }
+    double engine = median(seconds[kEngine]), shell = median(seconds[kWatched]),
+           bare = median(seconds[kPlain]);
+    printf("remote execution, by component, interleaved medians of %d (load average %s):\n",
+           commands, loadAverage().c_str());
+    printf("  %-46s %7.1f ms\n", "rexec(3) of the plain command", bare * 1000);
+    printf("  %-46s %7.3fx\n", "whole: commandOnHost against rexec(3)", engine / bare);
+    printf("  %-46s %7.3fx\n", "the stop watcher's shell on the host", shell / bare);
+    printf("  %-46s %7.3fx\n", "the engine's client (start, pump, log)", engine / shell);
 }
 
 void runThroughEngine(benchmark::State& state, const char* host, int commands,
@@ -263,6 +309,7 @@ int main(int argc, char** argv) {
         printf(
             "remote execution, interleaved medians of %d: %.3fx (goal <= 1.2x)\n", kRemoteCommands,
             interleavedRatio(remoteHost(), command.c_str(), kRemoteCommands, ACCESS_ROOT_PASSWORD));
+        printRexecShares(remoteHost(), kRemoteCommands);
     }
     benchmark::Shutdown();
     return 0;

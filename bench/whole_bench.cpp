@@ -512,6 +512,10 @@ void interleaved(const char* what, const std::string& server, const Baseline& en
         printf("  %-22s %9.3f  %s\n", kStepNames[s], median(steps[s]),
                commandText(last.commands[s]).c_str());
     printf("  %-22s %9.3f  (goal <= %.1f s)\n", "whole", total, goal);
+    // Installations one after another in this process take as long as the first did.
+    printf("  %-22s %8.2fx  (the first round's %.3f s, the last round's %.3f s)\n",
+           "scout, last/first", steps[kScout].back() / steps[kScout].front(), steps[kScout].front(),
+           steps[kScout].back());
     printBaselines(total, plain);
 }
 

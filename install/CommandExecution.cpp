@@ -268,7 +268,8 @@ void commandOnHost(const Str& host, const Str& wrapped, AccessMethod access, con
     // A signal that ended the installer after the start and before the entry below would leave
     // the command running: it waits until the entry is made.
     std::optional<EndingSignalsHeld> signalsHeld(std::in_place);
-    fds.kind = startCommand(host, wrapped, access, password, &fds.in, &fds.out, &fds.err, &child);
+    fds.kind = startCommand(host, wrapped, access, password, &fds.in, &fds.out, &fds.err, &child,
+                            &fds.watched);
     if (fds.kind == TRANSPORT_NONE) {
         dbFile << "startCommand failure" << std::endl;
         return;

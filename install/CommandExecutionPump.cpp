@@ -3,6 +3,7 @@
 
 #include "install/CommandStarter.h"
 #include "install/CommandTimeouts.h"
+#include "install/RemoteStop.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -130,6 +131,7 @@ void CommandPump::run(const CommandDescriptors& fds, InputFeed& feed, KeptOutput
     OutputStream streams[2] = {{fds.out, "stdout", 'X', &out, fds.out >= 0},
                                {fds.err, "stderr", 'E', &err, fds.err >= 0}};
     bool inputOpen = fds.in >= 0;
+    bool watcherReleased = false;
     BoundedTrace trace(log_);
     const char* pending = nullptr;
     size_t pendingLength = 0;
@@ -213,6 +215,11 @@ void CommandPump::run(const CommandDescriptors& fds, InputFeed& feed, KeptOutput
             if (ready > 0 && streamSlot[i] >= 0 && polls[streamSlot[i]].revents != 0 &&
                 streams[i].readOnce(fds.kind, trace, buffer))
                 noteProgress();
+        }
+        // Everything of the command that held its output has ended: its watcher goes too.
+        if (fds.watched && !streams[0].open && !watcherReleased && streams[1].open) {
+            releaseRemoteWatcher(fds.err);
+            watcherReleased = true;
         }
 
         bool unfinished = inputOpen || streams[0].open || streams[1].open;

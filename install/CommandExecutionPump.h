@@ -22,12 +22,15 @@
 enum CommandTransport { TRANSPORT_NONE = 0, TRANSPORT_LOCAL = 1, TRANSPORT_REMOTE = 2 };
 
 // The three descriptors of a started command. For a remote command input and output are the
-// same socket and error is the secondary socket of the remote service.
+// same socket and error is the secondary socket of the remote service. watched tells a command
+// run through the remote execution service, whose watcher on the host reads the error
+// connection until it is let go (remoteExecCommand, CommandStarterStop.h).
 struct CommandDescriptors {
     int kind = TRANSPORT_NONE;
     int in = -1;
     int out = -1;
     int err = -1;
+    bool watched = false;
 };
 
 // Where a command's standard input comes from: hands out chunks until it is exhausted.
@@ -81,7 +84,8 @@ public:
     // Runs until the input is done and both output and error have ended, or until the idle
     // timeout stops it (then timedOut() is true and the debug log says so). Appends what the
     // command wrote to out and err, which keep both ends of a stream longer than their limit.
-    // Closes every descriptor of fds.
+    // Lets the watcher of a watched command go once its output has ended, so that the error
+    // connection can end too. Closes every descriptor of fds.
     void run(const CommandDescriptors& fds, InputFeed& feed, KeptOutput& out, KeptOutput& err);
     // Whether the last run() was stopped by the idle timeout.
     bool timedOut() const { return timedOut_; }

@@ -83,9 +83,11 @@ Str remoteShellCommand(const Str& command) {
 }
 
 int startCommand(const Str& host, const Str& command, AccessMethod access, const char* password,
-                 int* in, int* out, int* err, pid_t* child) {
+                 int* in, int* out, int* err, pid_t* child, bool* watched) {
     if (child)
         *child = 0;
+    if (watched)
+        *watched = false;
     if (access == ACCESS_DEFAULT) {
         if (!argInfo.rootPassword.empty()) {
             access = ACCESS_ROOT_PASSWORD;
@@ -102,10 +104,12 @@ int startCommand(const Str& host, const Str& command, AccessMethod access, const
         return startLocalCommand(host, command.chars(), in, out, err, child) ? 1 : 0;
 
     int started = 0;
-    if (access == ACCESS_ROOT_PASSWORD)
+    if (access == ACCESS_ROOT_PASSWORD) {
         started =
             startRexecCommand(host, remoteExecCommand(command).chars(), password, in, out, err);
-    else
+        if (watched)
+            *watched = started != 0;
+    } else
         started = startRcmdCommand(host, remoteHeldCommand(command).chars(), in, out, err);
     return started ? 2 : 0;
 }

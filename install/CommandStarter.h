@@ -20,9 +20,11 @@
 // rsh; the local host ignores access and password. A local command leads a process group of
 // its own, an rsh command runs under remoteHeldCommand and a rexec command under
 // remoteExecCommand, so that each can be ended with everything it started (stopCommand,
-// CommandStarterStop.h).
+// CommandStarterStop.h). *watched (when given) tells a command started under
+// remoteExecCommand, whose watcher its reader lets go once its output has ended
+// (CommandDescriptors).
 int startCommand(const Str& host, const Str& command, AccessMethod access, const char* password,
-                 int* in, int* out, int* err, pid_t* child = nullptr);
+                 int* in, int* out, int* err, pid_t* child = nullptr, bool* watched = nullptr);
 
 // "/bin/sh -c command" behind three pipes. 1 on success, 0 after recording 101 or 102.
 int startLocalCommand(const Str& host, const char* command, int* in, int* out, int* err,

@@ -7,7 +7,6 @@
 #include "install/CommandStarterLocal.h"
 #include "install/CommandTimeouts.h"
 #include "install/RemoteStop.h"
-#include "install/ShellWord.h"
 
 #include <cerrno>
 #include <cmath>
@@ -25,32 +24,20 @@ const char* const kClosedBefore = "the host had closed the connection that carri
 // with the status of the command in the Bourne and the C shells alike.
 const char* const kAfterHeldCommand = ";exit";
 
-// The shell that the execution service starts does for the command what in.rshd does: it runs
-// the command's shell with its standard error on a pipe, relays that pipe to the connection
-// (cat), and beside them a watcher reads the connection and kills the command's process group
-// when the stop request arrives (a line of the signal's number alone), and only then ($$, that
-// shell, leads the group). The watcher lives until the command's shell has ended and nothing
-// holds the pipe any more, so that a stop reaches whatever of the command still holds its
-// standard error; a read that fails (descriptor 2 a file, or a pipe of a service that relays
-// standard error) or a connection that ends without the request asks for nothing. Descriptor 3
-// keeps the connection of standard output, 4 takes the command's status; the command itself gets
-// neither. One expansion, for "make":
-//   (IFS= read -r s <&2;[ "$s" = "$(printf '\011')" ]&&kill -KILL -$$) </dev/null >/dev/null &
-//   w=$!;exec 3>&1;s=$({ { sh -c 'make' 2>&1 >&3 3>&- 4>&-;echo $? >&4;} |cat >&2 3>&- 4>&-;} 4>&1)
-//   kill $w 2>/dev/null;exit $s
-const char* const kWatcherRead = "(IFS= read -r s <&2;[ \"$s\" = \"$(printf '\\";
-const char* const kWatcherKill = "')\" ]&&kill -KILL -$$) </dev/null >/dev/null & w=$!;"
-                                 "exec 3>&1;s=$({ { sh -c ";
-const char* const kAfterCommand = " 2>&1 >&3 3>&- 4>&-;echo $? >&4;} |cat >&2 3>&- 4>&-;} 4>&1);"
-                                  "kill $w 2>/dev/null;exit $s";
-
-// The stop request's three octal digits, as printf(1) takes them after a backslash.
-std::string stopRequestOctal() {
-    const char digits[] = {static_cast<char>('0' + ((kRemoteStopSignal >> 6) & 7)),
-                           static_cast<char>('0' + ((kRemoteStopSignal >> 3) & 7)),
-                           static_cast<char>('0' + (kRemoteStopSignal & 7))};
-    return std::string(digits, 3);
-}
+// The shell that the execution service starts runs the command itself, as "sh -c" runs it,
+// after starting a watcher that reads the standard-error connection and kills the command's
+// process group when the stop request arrives (a line of the signal's byte alone), and only
+// then ($$, that shell, leads the group). The watcher is started from a subshell that leaves at
+// once, so that it is no job of the command's shell ("wait" and "$!" there know nothing of it),
+// and it holds neither standard input nor standard output. It lives until it reads a line or
+// the end of the connection: the client lets it go (releaseRemoteWatcher, RemoteStop.h) once
+// the command's standard output has ended, so that a stop reaches whatever of the command still
+// holds that output after the command's shell has ended. A read that fails (descriptor 2 a
+// file, or a pipe of a service that relays standard error) asks for nothing. For "make":
+//   ( (IFS= read -r s <&2;[ "$s" = "<TAB>" ]&&kill -KILL -$$) </dev/null >/dev/null & );make
+// where <TAB> is the request's signal byte (9) itself.
+const char* const kWatcherRead = "( (IFS= read -r s <&2;[ \"$s\" = \"";
+const char* const kWatcherKill = "\" ]&&kill -KILL -$$) </dev/null >/dev/null & );";
 
 // Lets other cooperative threads run between the passes of the wait for the remote side.
 bool letOthersRun() {
@@ -61,8 +48,8 @@ bool letOthersRun() {
 } // namespace
 
 Str remoteExecCommand(const Str& command) {
-    return remoteShellCommand(Str(kWatcherRead) + stopRequestOctal().c_str() + kWatcherKill +
-                              shellQuote(command) + kAfterCommand);
+    static_assert(kRemoteStopSignal == '\t', "the request's byte stands in the watcher as it is");
+    return remoteShellCommand(Str(kWatcherRead) + "\t" + kWatcherKill + command);
 }
 
 Str remoteHeldCommand(const Str& command) {

@@ -9,7 +9,8 @@
 // command's standard error (and takes a signal) only while someone there holds it, so a command
 // started through it runs as the child of the login shell there, which holds it to the command's
 // end (remoteHeldCommand). The remote execution service carries no signal of its own, so a
-// command started through it runs under a small shell of ours that does what in.rshd does
+// command started through it runs in a shell that first starts a small watcher of ours, which
+// takes the signal as in.rshd does and lives until the command's output has ended
 // (remoteExecCommand). The stop is confirmed once the remote side has closed both of the
 // command's connections, which it does once nothing of the command holds them. The stop is sent
 // while the command's connections are still open, so that nothing of the command ends (of a
@@ -23,11 +24,14 @@
 #include <sys/types.h>
 
 // What the execution service is asked to run for command: "sh -c" and one single-quoted word in
-// which the command runs unchanged under "sh -c" of its own, its standard error relayed through
-// a pipe, and a watcher reads the standard-error connection and kills the command's process
-// group when the stop request arrives, and only then, for as long as the command's shell runs or
-// anything holds that pipe. A command that ends by itself ends the watcher, and the shell leaves
-// with the command's status.
+// which that shell starts a watcher and then runs the command unchanged, as "sh -c command"
+// would, and leaves with its status. The watcher, no job of that shell's, reads the
+// standard-error connection and kills the command's process group when the stop request
+// arrives, and only then; it goes when it reads the release (releaseRemoteWatcher) or the
+// connection's end, which the reader sends once the command's standard output has ended. So a
+// stop reaches whatever of the command holds its output, after its shell has ended too; what
+// holds only its standard error once the output has ended is beyond it (the stop is then not
+// confirmed).
 Str remoteExecCommand(const Str& command);
 
 // What the shell service is asked to run for command: "sh -c", the command as one single-quoted

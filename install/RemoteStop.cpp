@@ -19,6 +19,21 @@ long long nowUs() {
     return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
+// Sends the size bytes of data on fd without blocking and without SIGPIPE; 0 or an errno value.
+int sendWhole(int fd, const char* data, size_t size) {
+    size_t sent = 0;
+    while (sent < size) {
+        ssize_t n = send(fd, data + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            sent += static_cast<size_t>(n);
+        else if (n == 0)
+            return EIO;
+        else if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
 } // namespace
 
 bool remoteSideClosed(int fd) {
@@ -38,18 +53,11 @@ bool remoteSideClosed(int fd) {
 }
 
 int sendRemoteStop(int fd) {
-    size_t sent = 0;
-    while (sent < sizeof kRemoteStopRequest) {
-        ssize_t n = send(fd, kRemoteStopRequest + sent, sizeof kRemoteStopRequest - sent,
-                         MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0)
-            sent += static_cast<size_t>(n);
-        else if (n == 0)
-            return EIO;
-        else if (errno != EINTR)
-            return errno;
-    }
-    return 0;
+    return sendWhole(fd, kRemoteStopRequest, sizeof kRemoteStopRequest);
+}
+
+int releaseRemoteWatcher(int fd) {
+    return sendWhole(fd, kRemoteWatcherRelease, sizeof kRemoteWatcherRelease);
 }
 
 bool awaitRemoteEnds(RemoteEnd* ends, int count, long long ms, RemoteEndPass between) {

@@ -23,6 +23,14 @@ const unsigned char kRemoteStopSignal = 9;
 // the SIGKILL and so finds nothing of the command left.
 const char kRemoteStopRequest[] = {static_cast<char>(kRemoteStopSignal), '\n'};
 
+// What lets the watcher of a command run through the remote execution service go without a
+// stop: an empty line (remoteExecCommand, CommandStarterStop.h).
+const char kRemoteWatcherRelease[] = {'\n'};
+
+// Sends the release on fd, once the command's standard output has ended. Returns 0 when it
+// went out, else the errno value of the send that failed.
+int releaseRemoteWatcher(int fd);
+
 // Reads and drops what has come on fd; true when the remote side has closed it (or reset it).
 // A side that is still writing has not closed it: the reading stops after a bounded amount.
 bool remoteSideClosed(int fd);

@@ -121,6 +121,16 @@ TEST_F(CommandStopTest, TheWatcherKillsOnlyOnAStopRequest) {
     }
 }
 
+// The watcher is no job of the command's shell: "$!" tells nothing of it, and "wait" does not
+// wait for it (it would wait for ever, since the client here never lets it go).
+TEST_F(CommandStopTest, TheWatcherIsNoJobOfTheCommandsShell) {
+    Watchdog watchdog(120);
+    ShellRun run = runUnderWatcher("echo \"[$!]\"; sleep 0.1 & wait; echo waited", ERROR_SOCKET);
+    EXPECT_EQ("[]\nwaited\n", run.out);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+    EXPECT_EQ(0, WEXITSTATUS(run.status));
+}
+
 // A stop request ends the command's whole process group, a child that would outlive the
 // command's own shell included.
 TEST_F(CommandStopTest, AStopRequestEndsTheWholeGroup) {
@@ -136,13 +146,12 @@ TEST_F(CommandStopTest, AStopRequestEndsTheWholeGroup) {
 }
 
 // A stop request that comes after the command's own shell has ended still reaches the child
-// that shell left behind holding the command's connections, and its end closes them.
+// that shell left behind holding the command's connections, and its end closes them (the run
+// reads the output to its end, which the child would hold for its two seconds). The shell's own
+// status tells nothing here: it left by itself, unless a busy machine started it late.
 TEST_F(CommandStopTest, AStopRequestReachesWhatOutlivesTheCommandsShell) {
     const std::string flag = "/tmp/command-stop-held-" + std::to_string(getpid());
-    ShellRun run =
-        runUnderWatcher("(sh -c 'sleep 2; echo late > " + flag + "' &); exit 0", ERROR_SOCKET, 500);
-    ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status;
-    EXPECT_EQ(SIGKILL, WTERMSIG(run.status));
+    runUnderWatcher("(sh -c 'sleep 2; echo late > " + flag + "' &); exit 0", ERROR_SOCKET, 500);
     EXPECT_TRUE(noProcessMentioningWithin(flag, 10)) << "the command's child runs on";
     EXPECT_NE(0, access(flag.c_str(), F_OK)) << "the command's child ran on";
     unlink(flag.c_str());

@@ -378,8 +378,8 @@ TEST_F(TransportPushTest, ASignalDuringAnUnpackLeavesNoEngineCopyOnTheTarget) {
             ASSERT_EQ(installer, waitpid(installer, &status, 0));
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
             ASSERT_EQ(0u, copy.find("/tmp/fpdrive.")) << "the script did not record the engine";
-            // Over rexec the relay of standard error is in the killed group, so the connection
-            // may close while the keeper is still removing the copy: give it a moment.
+            // The connections may close while the keeper is still removing the copy: give it a
+            // moment.
             for (int waited = 0; exists(copy) && waited < 200; ++waited)
                 usleep(50000);
             EXPECT_FALSE(exists(copy)) << copy << " stayed on " << str(host->name);

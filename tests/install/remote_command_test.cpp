@@ -44,15 +44,14 @@ protected:
 
 // The processes above the command's shell, up to the inetd of the test host. rshd starts root's
 // login shell, which runs the command's shell as its child (holding its standard error to its
-// end) and whose parent rshd stays; rexecd execs the shell that watches the command for a stop,
-// whose parent is inetd, and which runs the command's shell two subshells down (one takes the
-// command's status, the other puts its standard error on a pipe).
+// end) and whose parent rshd stays; rexecd execs the shell that starts the command's watcher
+// beside it and then runs the command itself, whose parent is inetd: no shell between.
 const char* const kWhichService =
     "p=$PPID; while [ \"$p\" -gt 1 ]; do c=$(cat /proc/$p/comm); echo \"$c\";"
     " [ \"$c\" = inetd ] && break; p=$(sed 's/.*) . //; s/ .*//' /proc/$p/stat); done";
 const std::string kUnderRshd =
     std::string(basename(getpwnam("root")->pw_shell)) + "\nin.rshd\ninetd\n";
-const char* const kUnderRexecd = "sh\nsh\nsh\ninetd\n";
+const char* const kUnderRexecd = "inetd\n";
 
 TEST_F(RemoteCommandTest, RshAndRexecRunTheCommand) {
     TESTHOSTS_REQUIRE();

@@ -24,6 +24,7 @@
 
 #include "../WorkingDirectory.h"
 #include "../install/ConfigTestSupport.h"
+#include "../install/ProcessTable.h"
 #include "../install/RenameRace.h"
 #include "../install/TestHosts.h"
 #include "../install/UntrustedLocations.h"
@@ -31,6 +32,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -399,6 +401,59 @@ TEST_F(WholeInstallTest, LocalTargetTwiceThenTestHosts) {
 // installed: the rest is, but the run ends with errors and its transcript shows the failure
 // again. A warning alone (too little room, transferred anyway) leaves nothing out: when the
 // transfer works, the run is complete.
+// What this process holds: its open descriptors and its child processes (zombies included).
+struct Held {
+    int descriptors = 0;
+    int children = 0;
+    bool operator==(const Held& other) const {
+        return descriptors == other.descriptors && children == other.children;
+    }
+};
+
+Held heldNow() {
+    Held held;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++held.descriptors;
+    }
+    const std::string self = std::to_string(getpid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream status(entry.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("PPid:", 0) == 0) {
+                std::istringstream(line.substr(5)) >> line;
+                held.children += line == self;
+                break;
+            }
+        }
+    }
+    return held;
+}
+
+std::ostream& operator<<(std::ostream& out, const Held& held) {
+    return out << held.descriptors << " descriptors, " << held.children << " children";
+}
+
+// Installations one after another in one process, as the dialog makes them: none leaves a
+// descriptor, a child or a process behind, so the last holds what the first did.
+TEST_F(WholeInstallTest, RepeatedInstallationsLeaveNothingHeldBehind) {
+    const std::string local = str(localName());
+    Held afterFirst;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("installation " + std::to_string(round + 1));
+        const std::string root = tree_ / ("repeat" + std::to_string(round));
+        Attempt a = attempt(pairs(local, root));
+        EXPECT_EQ("\nCompleted.", a.closing) << a.transcript;
+        EXPECT_TRUE(noProcessMentioningWithin(root, 60)) << "something of it runs on";
+        if (round == 0)
+            afterFirst = heldNow();
+        else
+            EXPECT_EQ(afterFirst, heldNow());
+        startUp(kSample);
+    }
+}
+
 TEST_F(WholeInstallTest, WhatTheCheckLeavesOutMakesTheRunEndWithErrors) {
     REQUIRE_PREREQUISITE(geteuid() == 0 ? "" : "root, to mount a file system of the test's own");
     const std::string local = str(localName());
