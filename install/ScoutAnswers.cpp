@@ -160,7 +160,7 @@ Message unsafeLocationMessage(const Str& label, const Str& location, const Str& 
         arguments.put(printable(reason.after('=')));
     }
     // "ACL" alone: the list could not be read; "ACL=" an entry, its parts joined by '/'.
-    if (reason == kAclReason || reason.contains("ACL=", 0)) {
+    if (reason == kAclReason || reason.contains(Str(kAclReason) + "=", 0)) {
         number = kAccessControlList;
         Str entry("getfacl could not read it");
         if (reason != kAclReason) {

@@ -207,6 +207,16 @@ protected:
         return p;
     }
 
+    // pairs() below /usr/local/kestal, with the Binaries at binaries instead.
+    std::vector<std::string> pairsWithBinaries(const std::string& binaries) {
+        std::vector<std::string> p = pairs(str(localName()), "/usr/local/kestal");
+        for (std::string& pair : p) {
+            if (pair.rfind("BIN=", 0) == 0)
+                pair = "BIN=" + binaries;
+        }
+        return p;
+    }
+
     // One attempt as the dialog makes it: check, do, goodbye.
     Attempt attempt(std::vector<std::string> vector) {
         Attempt a;
@@ -786,11 +796,7 @@ TEST_F(WholeInstallTest, ARenamingUserNeverRedirectsAWholeInstallation) {
     ASSERT_EQ(0, runShell("set -e\nmkdir -p " + victim + "/bin/bin\necho \"root's own\" > " +
                           victim + "/bin/bin/kestal-info\n")
                      .status);
-    std::vector<std::string> vector = pairs(str(localName()), "/usr/local/kestal");
-    for (std::string& pair : vector) {
-        if (pair.rfind("BIN=", 0) == 0)
-            pair = "BIN=/tmp/kestal/bin";
-    }
+    std::vector<std::string> vector = pairsWithBinaries("/tmp/kestal/bin");
     const int kAttempts = 8;
     int complete = 0, refused = 0;
     for (int round = 0; round < kAttempts; ++round) {
@@ -872,11 +878,7 @@ TEST_F(WholeInstallTest, ALocationThatEveryUserMayWriteIsRefused) {
     ASSERT_EQ(0, runShell(std::string("set -e\nmkdir /tmp/shared\nchmod 1777 /tmp/shared\n") +
                           untrusted::asNobody() + "mkdir /tmp/shared/.installed\n")
                      .status);
-    std::vector<std::string> vector = pairs(str(localName()), "/usr/local/kestal");
-    for (std::string& pair : vector) {
-        if (pair.rfind("BIN=", 0) == 0)
-            pair = "BIN=/tmp/shared";
-    }
+    std::vector<std::string> vector = pairsWithBinaries("/tmp/shared");
     Attempt a = attempt(vector);
     EXPECT_NE(std::string::npos,
               a.plan.find("  The location `/tmp/shared' of the Binaries portion is refused: every "
@@ -909,11 +911,7 @@ TEST_F(WholeInstallTest, ALinkWhoseTargetHoldsANewlineIsRefused) {
                           "ln -s '/tmp/w/s/good\nX' /tmp/w/nl\n" +
                           untrusted::asNobody() + "ln -s /tmp/w/victim '/tmp/w/s/good\nX'\n")
                      .status);
-    std::vector<std::string> vector = pairs(str(localName()), "/usr/local/kestal");
-    for (std::string& pair : vector) {
-        if (pair.rfind("BIN=", 0) == 0)
-            pair = "BIN=/tmp/w/nl";
-    }
+    std::vector<std::string> vector = pairsWithBinaries("/tmp/w/nl");
     Attempt a = attempt(vector);
     EXPECT_NE(std::string::npos,
               a.plan.find("  The location `/tmp/w/nl' of the Binaries portion is refused: "
@@ -991,11 +989,7 @@ TEST_F(WholeInstallTest, ARenamingUserNeverRunsItsProgramsInTheRegistration) {
                                  "printf '#!/bin/sh\\ntouch " +
                                  canary +
                                  "\\n' > /tmp/k2/bin/bin/$p && chmod 755 /tmp/k2/bin/bin/$p; done";
-    std::vector<std::string> vector = pairs(str(localName()), "/usr/local/kestal");
-    for (std::string& pair : vector) {
-        if (pair.rfind("BIN=", 0) == 0)
-            pair = "BIN=/tmp/kestal/bin";
-    }
+    std::vector<std::string> vector = pairsWithBinaries("/tmp/kestal/bin");
     const int kAttempts = 8;
     for (int round = 0; round < kAttempts; ++round) {
         SCOPED_TRACE("attempt " + std::to_string(round));
