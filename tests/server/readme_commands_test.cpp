@@ -1,8 +1,9 @@
 // readme_commands_test.cpp: the README's run commands, taken from the README as they stand and
 // run through the program's start-up in process, from the checkout as a fresh clone has it
-// after `scripts/test` (the build's tree standing in for build/asan). The trial's command gives
-// every location that the sample index lets the dialog set a path below /tmp/kestal: one left
-// at its default would install below /usr/local/kestal.
+// after `scripts/test` (the build's tree standing in for build/release, which the README's
+// scripts/run makes); and scripts/run itself, with stand-ins for cmake and the installer. The
+// trial's command gives every location that the sample index lets the dialog set a path below
+// /tmp/kestal: one left at its default would install below /usr/local/kestal.
 #include "FreshStartUp.h"
 #include "install/Args.h"
 #include "install/InstallType.h"
@@ -11,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "../WorkingDirectory.h"
+#include "../tools/ProgramRun.h"
 #include "../tools/TempTree.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -23,17 +26,47 @@
 namespace {
 
 const std::string kSource = SVRINST_SOURCE_DIR;
-const std::string kReadmeBuild = "build/asan/";
+const std::string kReadmeBuild = "build/release/";
+const std::string kRunScript = "scripts/run";
+const std::string kInstaller = "server/svrinst_gui";
 
 std::string str(const Str& s) {
     return std::string(s.chars(), static_cast<size_t>(s.length()));
 }
 
-// The README's indented command lines that run the program, continuation lines joined, as
-// words (the README quotes nothing); leading environment assignments are dropped.
-std::vector<std::vector<std::string>> readmeRunCommands() {
+std::vector<std::string> words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> all;
+    for (std::string word; in >> word;)
+        all.push_back(word);
+    return all;
+}
+
+// A README command that runs the installer: scripts/run or the installer itself, and the
+// arguments it gives.
+struct ReadmeCommand {
+    std::string program;
+    std::vector<std::string> args;
+
+    std::string text() const {
+        std::string all = program;
+        for (const std::string& word : args)
+            all += " " + word;
+        return all;
+    }
+};
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The README's indented command lines that run the installer (through scripts/run or from any
+// build), in order, continuation lines joined, as words (the README quotes nothing); leading
+// environment assignments are dropped.
+std::vector<ReadmeCommand> readmeRunCommands() {
     std::ifstream in(kSource + "/README.md");
-    std::vector<std::vector<std::string>> commands;
+    std::vector<ReadmeCommand> commands;
     std::string line, command;
     while (std::getline(in, line)) {
         if (line.compare(0, 4, "    ") != 0) {
@@ -45,47 +78,57 @@ std::vector<std::vector<std::string>> readmeRunCommands() {
             command.back() = ' ';
             continue;
         }
-        std::istringstream words(command);
         std::vector<std::string> args;
-        for (std::string word; words >> word;) {
+        for (const std::string& word : words(command)) {
             if (args.empty() && word.find('=') != std::string::npos)
                 continue;
             args.push_back(word);
         }
-        if (!args.empty() && args[0] == kReadmeBuild + "server/svrinst_gui")
-            commands.push_back(args);
         command.clear();
+        if (!args.empty() && (args[0] == kRunScript || endsWith(args[0], kInstaller)))
+            commands.push_back({args[0], std::vector<std::string>(args.begin() + 1, args.end())});
     }
     return commands;
 }
 
-// The build's own tree for the README's build/asan.
+// The build's own tree for the README's build/release.
 std::string inThisBuild(const std::string& word) {
     if (word.compare(0, kReadmeBuild.size(), kReadmeBuild) != 0)
         return word;
     return std::string(SVRINST_BINARY_DIR) + "/" + word.substr(kReadmeBuild.size());
 }
 
-// Start-up with args from the checkout, from the state a fresh process starts with; the item
-// arguments it builds for the dialog.
-std::vector<std::string> startUp(const std::vector<std::string>& readmeArgs) {
-    std::vector<std::string> args;
-    for (const std::string& word : readmeArgs)
+// Start-up of the installer that command runs, from the checkout, from the state a fresh
+// process starts with; the item arguments it builds for the dialog.
+std::vector<std::string> startUp(const ReadmeCommand& command) {
+    std::vector<std::string> args = {inThisBuild(kReadmeBuild + kInstaller)};
+    for (const std::string& word : command.args)
         args.push_back(inThisBuild(word));
     return freshStartUp(args);
 }
 
+// The first of the README's commands that gives no location; no program when there is none.
+ReadmeCommand readmePlainCommand() {
+    for (const ReadmeCommand& command : readmeRunCommands())
+        if (command.text().find("/tmp/kestal") == std::string::npos)
+            return command;
+    return {};
+}
+
+// The README names scripts/run first, with the trial; every command runs the installer of the
+// build that scripts/run makes.
 TEST(ReadmeCommandsTest, RunCommandsStartOnTheSampleMediaAndTheTrialSetsEveryLocation) {
-    std::vector<std::vector<std::string>> commands = readmeRunCommands();
-    ASSERT_GE(commands.size(), 2u) << "the run command and the trial";
+    std::vector<ReadmeCommand> commands = readmeRunCommands();
+    ASSERT_GE(commands.size(), 2u) << "the trial through scripts/run and the run command";
+    EXPECT_EQ(kRunScript, commands[0].program);
+    EXPECT_NE(std::string::npos, commands[0].text().find("/tmp/kestal")) << "the trial first";
     WorkingDirectory source(kSource);
     ASSERT_TRUE(source.entered());
     int trials = 0;
-    for (const std::vector<std::string>& command : commands) {
-        std::string text;
-        for (const std::string& word : command)
-            text += word + " ";
+    for (const ReadmeCommand& command : commands) {
+        const std::string text = command.text();
         SCOPED_TRACE(text);
+        EXPECT_TRUE(command.program == kRunScript || command.program == kReadmeBuild + kInstaller);
         std::vector<std::string> items = startUp(command);
         EXPECT_TRUE(argInfo.platformIndex.IsValid());
         ASSERT_EQ(12u, items.size());
@@ -104,6 +147,80 @@ TEST(ReadmeCommandsTest, RunCommandsStartOnTheSampleMediaAndTheTrialSetsEveryLoc
         EXPECT_EQ(6, locations) << "BIN, LIB, ZEVDB, MAN, APPD and CAT";
     }
     EXPECT_EQ(1, trials);
+}
+
+// A cmake that notes each call's arguments in $CMAKE_CALLS, one call a line, and whose build
+// puts a stand-in where the build puts the installer: it writes its parent's pid and its
+// arguments to $INSTALLER_ARGS, one a line, and ends with status 7.
+const char kFakeCmake[] = R"sh(#!/bin/sh
+printf '%s\n' "$*" >>"$CMAKE_CALLS"
+if [ "$1" = --build ]; then
+    mkdir -p "$2/server"
+    printf '%s\n' '#!/bin/sh' 'printf "%s\n" "$PPID" "$@" >"$INSTALLER_ARGS"' 'exit 7' \
+        >"$2/server/svrinst_gui"
+    chmod +x "$2/server/svrinst_gui"
+fi
+)sh";
+
+// scripts/run as the README gives it, from a copy of the scripts, with the cmake above: it
+// builds the installer and the sample media alone in the README's build/release, optimised and
+// without sanitizers or tests, and then becomes the installer (the test's own child) with the
+// README's arguments as they are written and one that holds a blank, and ends with its status.
+TEST(ReadmeCommandsTest, TheRunScriptBuildsTheInstallerAloneAndBecomesItWithItsArguments) {
+    std::vector<ReadmeCommand> commands = readmeRunCommands();
+    ASSERT_FALSE(commands.empty());
+    ASSERT_EQ(kRunScript, commands[0].program);
+    TempTree tree;
+    ASSERT_NE("", tree.path());
+    makeDir(tree / "scripts");
+    makeDir(tree / "fake");
+    for (const char* script : {"run", "install-deps"})
+        writeFile(tree / "scripts/" + script, readFile(kSource + "/scripts/" + script), 0755);
+    writeFile(tree / "fake/cmake", kFakeCmake, 0755);
+    std::vector<std::string> given = commands[0].args;
+    given.push_back("a b");
+    std::vector<std::string> argv = {"/usr/bin/env",
+                                     "-u",
+                                     "BUILD_DIR",
+                                     "PATH=" + (tree / "fake") + ":" + std::getenv("PATH"),
+                                     "CMAKE_CALLS=" + (tree / "calls"),
+                                     "INSTALLER_ARGS=" + (tree / "args"),
+                                     tree / kRunScript};
+    argv.insert(argv.end(), given.begin(), given.end());
+    ProgramRun run;
+    run.cwd = tree.path();
+    run.killAfterSeconds = 600;
+    ProgramResult result = runProgram(argv, run);
+    EXPECT_TRUE(result.exitedWith(7)) << result.status << result.out << result.err;
+
+    std::vector<std::string> installer;
+    std::istringstream lines(readFile(tree / "args"));
+    for (std::string line; std::getline(lines, line);)
+        installer.push_back(line);
+    ASSERT_FALSE(installer.empty()) << "the installer did not start";
+    EXPECT_EQ(std::to_string(getpid()), installer[0]) << "the script did not become the installer";
+    EXPECT_EQ(given, std::vector<std::string>(installer.begin() + 1, installer.end()));
+
+    const std::string build = tree / kReadmeBuild.substr(0, kReadmeBuild.size() - 1);
+    std::istringstream calls(readFile(tree / "calls"));
+    std::string configureLine, buildLine;
+    std::getline(calls, configureLine);
+    std::getline(calls, buildLine);
+    const std::vector<std::string> configure = words(configureLine);
+    auto b = std::find(configure.begin(), configure.end(), "-B");
+    EXPECT_TRUE(b != configure.end() && b + 1 != configure.end() && b[1] == build) << configureLine;
+    for (const char* setting :
+         {"-DCMAKE_BUILD_TYPE=Release", "-DSANITIZE=OFF", "-DBUILD_TESTING=OFF"})
+        EXPECT_NE(configure.end(), std::find(configure.begin(), configure.end(), setting))
+            << setting << " in " << configureLine;
+    const std::vector<std::string> built = words(buildLine);
+    ASSERT_GE(built.size(), 2u) << buildLine;
+    EXPECT_EQ("--build", built[0]);
+    EXPECT_EQ(build, built[1]);
+    auto targets = std::find(built.begin(), built.end(), "--target");
+    EXPECT_EQ((std::vector<std::string>{"svrinst_gui", "sample_install_bundle"}),
+              std::vector<std::string>(targets + (targets != built.end()), built.end()))
+        << buildLine;
 }
 
 // The README's sentence on where a location left out goes: its text from "A location left out"
@@ -127,12 +244,12 @@ TEST(ReadmeCommandsTest, TheReadmeTellsEachLocationsDefault) {
     ASSERT_NE("", sentence);
     const std::string below = "/usr/local/kestal";
     EXPECT_NE(std::string::npos, sentence.find("below `" + below + "`")) << sentence;
-    std::vector<std::vector<std::string>> commands = readmeRunCommands();
-    ASSERT_FALSE(commands.empty());
+    const ReadmeCommand plain = readmePlainCommand();
+    ASSERT_NE("", plain.program) << "a run command that gives no location";
     WorkingDirectory source(kSource);
     ASSERT_TRUE(source.entered());
     int locations = 0;
-    for (const std::string& item : startUp(commands[0])) {
+    for (const std::string& item : startUp(plain)) {
         if (item.compare(0, 2, "-L") != 0)
             continue;
         ++locations;

@@ -407,10 +407,6 @@ TEST_F(WholeInstallTest, LocalTargetTwiceThenTestHosts) {
     }
 }
 
-// A location that the check leaves out with a failure (here on a read-only file system) is not
-// installed: the rest is, but the run ends with errors and its transcript shows the failure
-// again. A warning alone (too little room, transferred anyway) leaves nothing out: when the
-// transfer works, the run is complete.
 // What this process holds: its open descriptors and its child processes (zombies included).
 struct Held {
     int descriptors = 0;
@@ -464,6 +460,10 @@ TEST_F(WholeInstallTest, RepeatedInstallationsLeaveNothingHeldBehind) {
     }
 }
 
+// A location that the check leaves out with a failure (here on a read-only file system) is not
+// installed: the rest is, but the run ends with errors and its transcript shows the failure
+// again. A warning alone (too little room, transferred anyway) leaves nothing out: when the
+// transfer works, the run is complete.
 TEST_F(WholeInstallTest, WhatTheCheckLeavesOutMakesTheRunEndWithErrors) {
     REQUIRE_PREREQUISITE(geteuid() == 0 ? "" : "root, to mount a file system of the test's own");
     const std::string local = str(localName());
