@@ -7,6 +7,7 @@
 
 #include "install/Args.h"
 #include "install/DebugLog.h"
+#include "install/DialogItemValue.h"
 #include "install/HostIdentity.h"
 #include "install/InstallHost.h"
 #include "install/OutsideValues.h"
@@ -25,6 +26,12 @@ Str textAfter(const Str& text, const char* marker) {
     if (at < 0)
         return Str();
     return Str(text.after(at + static_cast<int>(std::strlen(marker)) - 1));
+}
+
+// text without the '!' that would end it: the directory that a forced location names.
+Str withoutForce(const Str& text) {
+    const int n = text.length();
+    return n > 0 && text.chars()[n - 1] == '!' ? Str(text.chars(), n - 1) : text;
 }
 
 Str withColonsAsHashes(const Str& text) {
@@ -297,9 +304,10 @@ char* fillInOption(char* option, const Str& givenPrefix) {
     // The dialog shows what the command line gave the type, so that Set and Install send it
     // back: FALSE for a portion turned off (its path "0" would come back as a relative path),
     // else its location, which setPath made its default (empty keeps the portion off), with
-    // the '!' of a forced re-installation. A choice menu selects it among the index's choices,
-    // or as a choice of its own in front of them; with nothing given, its default is the first
-    // choice.
+    // the '!' of a forced re-installation. A choice menu selects it: in place of the index's
+    // choice for the same directory, or as a choice of its own in front of them; with nothing
+    // given, its default is the first choice. Every value is written in the item's own form,
+    // so that a ',' or ':' in it stays part of it.
     const bool turnedOff = !type.enabled() && type.myPath() == "0";
     const Str location = turnedOff ? Str("FALSE") : type.myDefault();
     const char* force = type.forceInstall() ? "!" : "";
@@ -309,29 +317,29 @@ char* fillInOption(char* option, const Str& givenPrefix) {
         Array<Str> menu(choices);
         const Str given = location + force;
         int selected = 0;
-        while (selected < menu.length() && menu[selected] != given)
+        while (selected < menu.length() && withoutForce(menu[selected]) != withoutForce(given))
             selected++;
         if (selected == menu.length()) {
             menu.push(given);
             selected = 0;
+        } else {
+            menu[selected] = given;
         }
         for (int i = 0; i < menu.length(); i++) {
             if (i > 0)
                 values += ",";
-            if (menu[i].length() > 0 && menu[i].chars()[0] == '/')
-                values += prefix;
-            values += menu[i];
+            const bool absolute = menu[i].length() > 0 && menu[i].chars()[0] == '/';
+            values += itemValueText(absolute ? prefix + menu[i] : menu[i]);
         }
         values += ":";
         values += std::to_string(selected).c_str();
     } else if (typeName == "ZEV_NAME") {
-        values = argInfo.host.empty() ? localName() : argInfo.host;
+        values = itemValueText(argInfo.host.empty() ? localName() : argInfo.host);
     } else {
+        Str shown = location;
         if (location.length() > 0 && location.chars()[0] == '/')
-            values = prefix + (baseNames ? BaseName(location) : location);
-        else
-            values = location;
-        values += force;
+            shown = prefix + (baseNames ? BaseName(location) : location);
+        values = itemValueText(shown + force);
     }
 
     // The type text is the argument's name, which the dialog sends back as "name=value";

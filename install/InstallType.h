@@ -141,7 +141,8 @@ Str BaseName(const Str& path);
 /// the caller frees, or option itself when it does not begin with '-'. A value the command
 /// line gave the type is shown, so that the dialog sends it back: FALSE for a type turned off
 /// by FALSE, else its location (empty included) with the '!' of a forced re-installation; a
-/// choice menu selects it, as its first choice when it is none of the index's.
+/// choice menu selects it, in place of the index's choice for the same directory or as its
+/// first choice when it is none of them. Values are written as DialogItemValue.h says.
 char* fillInOption(char* option, const Str& prefix);
 
 class InstallHost;

@@ -2,6 +2,7 @@
 #include "server/gui/DialogItems.h"
 
 #include "install/DebugLog.h"
+#include "install/DialogItemValue.h"
 #include "platform/Memory.h"
 
 #include <algorithm>
@@ -70,21 +71,20 @@ char* read_label_value(const char* text, char** name, char** label, char** value
     *label = rest ? rest : empty;
     rest = rest ? cutAtColon(rest) : nullptr;
     *value = rest ? rest : empty;
-    return rest ? cutAtColon(rest) : nullptr;
+    return rest ? cutAtItemSeparator(rest, ':') : nullptr;
 }
 
 void split_choices(const char* value, ChoiceField* choice) {
     char* copy = frameCopy(value);
     for (char* piece = copy;;) {
-        char* comma = std::strchr(piece, ',');
-        if (comma)
-            *comma = '\0';
+        char* next = cutAtItemSeparator(piece, ',');
+        unescapeItemValue(piece);
         choice->choices = static_cast<char**>(frameGrow(
             choice->choices, sizeof(char*) * static_cast<std::size_t>(choice->choice_count + 1)));
         choice->choices[choice->choice_count++] = piece;
-        if (!comma)
+        if (!next)
             break;
-        piece = comma + 1;
+        piece = next;
     }
     choice->buttons = static_cast<Widget*>(frameGrow(
         choice->buttons, sizeof(Widget) * static_cast<std::size_t>(choice->choice_count)));
@@ -101,7 +101,7 @@ void read_field_spec(const char* text, FieldList* list) {
     if (rest)
         std::sscanf(rest, "%d", &n);
 
-    if (std::strchr(value, ',')) {
+    if (itemSeparator(value, ',')) {
         auto* choice = static_cast<ChoiceField*>(std::calloc(1, sizeof(ChoiceField)));
         choice->name = frameCopy(name);
         choice->label = withColon(label);
@@ -118,6 +118,7 @@ void read_field_spec(const char* text, FieldList* list) {
         entry->name = frameCopy(name);
         entry->label = withColon(label);
         entry->default_value = entry->value = frameCopy(value);
+        unescapeItemValue(entry->value);
         entry->hidden = n;
         entry->widget = nullptr;
         appendEntry(list, FIELD_TEXT, entry);

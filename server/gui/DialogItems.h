@@ -93,13 +93,17 @@ extern const char* const install_title;
 /// after the program name in slot 0 and stops at the first argument that is not an option.
 /// Returns 0.
 int read_input(int argc, char** argv);
-/// Splits a copy of text at its first three ':' into name, label and value; returns the text
-/// after the third ':' (null without one). A missing field reads as "" (never null).
+/// Splits a copy of text at its first two ':' into name and label, and the rest at the ':' that
+/// ends the value (DialogItemValue.h: a '\' takes the character after it) into the value, as
+/// the item writes it, and what follows; returns that (null without it). A missing field reads
+/// as "" (never null).
 char* read_label_value(const char* text, char** name, char** label, char** value);
-/// Appends one text entry or choice menu (a value with a ',') described by name:label:value[:n].
+/// Appends one text entry or choice menu (a value with a ',' of its own, not a '\,' that
+/// belongs to a location) described by name:label:value[:n].
 /// An item without a name is skipped with a line in the debug log.
 void read_field_spec(const char* text, FieldList* list);
-/// Appends the comma-separated pieces of value (empty ones kept) to the choices.
+/// Appends the comma-separated pieces of an item's value (empty ones kept), each as the value
+/// it stands for, to the choices.
 void split_choices(const char* value, ChoiceField* choice);
 /// Appends one toggle described by name:label:a:b (state a, sensitivity b, each 0 when
 /// missing). An item without a name is skipped with a line in the debug log.

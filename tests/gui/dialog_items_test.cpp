@@ -64,6 +64,10 @@ TEST_F(DialogItemsTest, TextEntries) {
              Case{"-GZEV_NAME:Server host name:vm:", "ZEV_NAME", "Server host name:", "vm", 0},
              Case{"-Gshort", "short", ":", "", 0}, // no ':': label and value empty
              Case{"-Gshort:Only label", "short", "Only label:", "", 0},
+             // A ',', ':' or '\' after a '\' belongs to the value: no menu, no cut.
+             Case{"-Gloc:Location:/srv/a\\,b\\:c!", "loc", "Location:", "/srv/a,b:c!", 0},
+             Case{"-Gloc:Location:/srv/a\\:b:1", "loc", "Location:", "/srv/a:b", 1},
+             Case{"-Gloc:Location:a\\\\:1", "loc", "Location:", "a\\", 1},
          }) {
         SCOPED_TRACE(c.item);
         SetUp();
@@ -89,6 +93,8 @@ TEST_F(DialogItemsTest, ChoiceMenus) {
              Case{"-Lx:X:a,", {"a", ""}, 0},     // a trailing comma: an empty choice
              Case{"-Lk:K:a,b:7", {"a", "b"}, 0}, // default out of range: the first
              Case{"-Lk:K:a,b:-1", {"a", "b"}, 0},
+             Case{"-Lk:K:/srv/a\\,b,/c\\:d,/e:1", {"/srv/a,b", "/c:d", "/e"}, 1},
+             Case{"-Lk:K:/srv/db\\,,/e:1", {"/srv/db,", "/e"}, 1},
          }) {
         SCOPED_TRACE(c.item);
         SetUp();

@@ -12,8 +12,10 @@
 #include "gui/TwmWindowManager.h"
 #include "server/RegistryReader.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -503,6 +505,82 @@ TEST(DialogInstallTest, TheServerDatabaseGivenOnTheCommandLineIsKeptThroughTheDi
         toolTokens(lastArgument(calls, "1.1.7", "_set_locations"), &ok);
     EXPECT_TRUE(ok);
     // Each location is registered as its path and architecture part (none here), its type, ...
+    std::string registered;
+    for (size_t i = 1; i < locations.size(); ++i) {
+        if (locations[i] == ToolToken{true, "ZEVDB"})
+            registered = locations[i - 1].text;
+    }
+    EXPECT_EQ(db + " ", registered) << lastArgument(calls, "1.1.7", "_set_locations");
+    keys(run.displayName, "KP_Enter"); // the status dialog's OK
+    ASSERT_TRUE(waitFor([&] { return run.ended(); }));
+    EXPECT_EQ(run.status(), 0) << run.err();
+}
+
+// The names in a directory, sorted; empty when it cannot be read.
+std::vector<std::string> entriesOf(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Locations given on the command line that hold ',' and ':' reach the options dialog whole:
+// the Binaries and the Manual pages stay text fields and the Server database's menu selects the
+// whole path. Set and Install keep them, and the run installs into exactly those directories
+// and registers them, with exit status 0 after "Install & Close".
+TEST(DialogInstallTest, LocationsWithCommasAndColonsReachTheDialogWhole) {
+    REQUIRE_ROOT_AND_X();
+    // Below root's own directory in the program's private /tmp. The database's path is longer
+    // than the menu shows a choice: the row below the menu shows it whole. (The Binaries' bin
+    // goes into PATH, where a ':' would split it.)
+    const std::string bin = "/tmp/administrator/bin,x";
+    const std::string man = "/tmp/administrator/man:y";
+    const std::string db = "/tmp/administrator/kestal-db,a:b";
+    std::vector<std::string> args = kSampleRun;
+    args.push_back("BIN=" + bin);
+    args.push_back("MAN=" + man);
+    args.push_back("ZEVDB=" + db);
+    InstallerRun run(args, "mkdir -m 0755 /tmp/administrator || exit 99\n");
+    Display* d = run.display;
+    Window options = run.awaitOptions();
+    ASSERT_NE(options, 0u) << run.err();
+    // The rows: Binaries, Libraries, Server database, its choice whole, Manual pages, ...
+    EXPECT_EQ(bin, fieldText(run, options, locationField(d, options, 0)));
+    EXPECT_EQ(db, fieldText(run, options, locationField(d, options, 3), "ctrl+slash"));
+    EXPECT_EQ(man, fieldText(run, options, locationField(d, options, 4)));
+    xvfb::saveTestScreenshot(d, options, "options");
+
+    pressMain(run, INSTALL_CLOSE);
+    ASSERT_TRUE(waitFor([&] { return messageWindow(d) != 0; })) << run.err();
+    std::string plan = slurp(run.inside("/tmp/kestal.sinstall.status"));
+    for (const std::string& location : {bin, man, db})
+        EXPECT_NE(plan.find(location), std::string::npos) << location << "\n" << plan;
+    xvfb::saveTestScreenshot(d, messageWindow(d), "plan");
+
+    std::string lines = continueToTheEnd(run);
+    EXPECT_TRUE(endsComplete(lines)) << lines;
+    EXPECT_TRUE(exists(run.inside(bin + "/bin/kestal-info")));
+    EXPECT_TRUE(exists(run.inside(man + "/man1/kestal-info.1")));
+    EXPECT_TRUE(exists(run.inside(db + "/db/region.tmpl")));
+    for (const std::string& marker :
+         {bin + "/.installed/KRX_BIN", man + "/.installed/KRX_MAN", db + "/.installed/KRX_ZEVDB"})
+        EXPECT_TRUE(exists(run.inside(marker))) << marker;
+    EXPECT_EQ((std::vector<std::string>{"bin,x", "kestal-db,a:b", "man:y"}),
+              entriesOf(run.inside("/tmp/administrator")));
+    EXPECT_FALSE(exists(run.inside("/tmp/kestal")));
+    EXPECT_FALSE(exists(run.inside("/usr/local/kestal/bin")));
+    EXPECT_FALSE(exists(run.inside("/usr/local/kestal/man")));
+    std::vector<RegistryCall> calls = readRegistry(run.inside(db + "/registry"));
+    bool ok = false;
+    std::vector<ToolToken> locations =
+        toolTokens(lastArgument(calls, "1.1.7", "_set_locations"), &ok);
+    EXPECT_TRUE(ok);
     std::string registered;
     for (size_t i = 1; i < locations.size(); ++i) {
         if (locations[i] == ToolToken{true, "ZEVDB"})

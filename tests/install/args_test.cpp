@@ -3,6 +3,7 @@
 // and the dialog's item argument vector.
 #include "install/Args.h"
 #include "install/ConfigData.h"
+#include "install/DialogItemValue.h"
 #include "install/HostIdentity.h"
 #include "install/InstallHost.h"
 
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -187,6 +189,7 @@ TEST_F(ArgsTest, PathPrefix) {
         {{"-p", "/opt"}, "-LMAN:Manual pages:/opt/usr/local/kestal/man:"},
         {{"-p", "/a", "-p", "rel", "-p", "/b"}, "-LMAN:Manual pages:/b/usr/local/kestal/man:"},
         {{"-p", "/opt!"}, "-LMAN:Manual pages:/opt/man:"}, // base names of the defaults
+        {{"-p", "/opt/a,b:c"}, "-LMAN:Manual pages:/opt/a\\,b\\:c/usr/local/kestal/man:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.binItem);
@@ -216,11 +219,34 @@ TEST_F(ArgsTest, InstallTypeLocations) {
     EXPECT_EQ(str(plain.myPath()), "0");
 }
 
+// What Install sends for a dialog item, read as the dialog reads it: a text entry's value, or
+// a menu's choice n.
+std::string sentBy(const std::string& item) {
+    std::vector<char> text(item.begin(), item.end());
+    text.push_back('\0');
+    char* label = std::strchr(text.data(), ':');
+    char* value = label ? std::strchr(label + 1, ':') : nullptr;
+    if (!value)
+        return "(no value in the item)";
+    char* rest = cutAtItemSeparator(++value, ':');
+    std::vector<std::string> pieces;
+    for (char* piece = value; piece;) {
+        char* next = cutAtItemSeparator(piece, ',');
+        unescapeItemValue(piece);
+        pieces.push_back(piece);
+        piece = next;
+    }
+    size_t n = pieces.size() > 1 && rest ? static_cast<size_t>(std::atoi(rest)) : 0;
+    return n < pieces.size() ? pieces[n] : "(no choice " + std::to_string(n) + ")";
+}
+
 // What the dialog shows for a location given on the command line, and what its Set and
 // Install send back (the text, or a menu's selected choice) leave the portion as the command
 // line did: on at its path (forced again when it ended in '!'), or off. A portion turned off
-// shows FALSE, never its path "0"; a menu selects the path given, among its choices or as one
-// of its own in front of them.
+// shows FALSE, never its path "0"; a menu selects the path given, in place of its choice for
+// the same directory or as one of its own in front of them. A ',' or ':' in a location is
+// part of it, never the item's separator: a text field stays a text field and a menu gains
+// one choice.
 TEST_F(ArgsTest, ThePortionsTheDialogSendsBackAreTheCommandLines) {
     const Array<InstallTypeData> saved = InstallType::data;
     // The Server database's item: this, the choices of its menu, and the selected one's index.
@@ -247,7 +273,22 @@ TEST_F(ArgsTest, ThePortionsTheDialogSendsBackAreTheCommandLines) {
          0},
         {"ZEVDB=/srv/db", "ZEVDB", menu + "/srv/db," + choices + ":0:", "/srv/db", 1, 0},
         {"ZEVDB=/var/spool/kestal/db!", "ZEVDB",
-         menu + "/var/spool/kestal/db!," + choices + ":0:", "/var/spool/kestal/db", 1, 1},
+         menu + "/tmp/kestal/db,/var/spool/kestal/db!,/usr/local/kestal/db:1:",
+         "/var/spool/kestal/db", 1, 1},
+        {"ZEVDB=/tmp/kestal/db!", "ZEVDB",
+         menu + "/tmp/kestal/db!,/var/spool/kestal/db,/usr/local/kestal/db:0:", "/tmp/kestal/db", 1,
+         1},
+        // A ',', ':' or '!' inside a location.
+        {"MAN=/srv/a,b", "MAN", "-LMAN:Manual pages:/srv/a\\,b:", "/srv/a,b", 1, 0},
+        {"BIN=/srv/a,b", "BIN", "-LBIN:Binaries:/srv/a\\,b:", "/srv/a,b", 1, 0},
+        {"MAN=/srv/a:b", "MAN", "-LMAN:Manual pages:/srv/a\\:b:", "/srv/a:b", 1, 0},
+        {"MAN=/srv/a,b:c!", "MAN", "-LMAN:Manual pages:/srv/a\\,b\\:c!:", "/srv/a,b:c", 1, 1},
+        {"MAN=/srv/a!,b:", "MAN", "-LMAN:Manual pages:/srv/a!\\,b\\::", "/srv/a!,b:", 1, 0},
+        {"ZEVDB=/srv/a,b", "ZEVDB", menu + "/srv/a\\,b," + choices + ":0:", "/srv/a,b", 1, 0},
+        {"ZEVDB=/srv/a:b", "ZEVDB", menu + "/srv/a\\:b," + choices + ":0:", "/srv/a:b", 1, 0},
+        {"ZEVDB=/srv/db,", "ZEVDB", menu + "/srv/db\\,," + choices + ":0:", "/srv/db,", 1, 0},
+        {"ZEVDB=/srv/a,b:c!", "ZEVDB", menu + "/srv/a\\,b\\:c!," + choices + ":0:", "/srv/a,b:c", 1,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arg);
@@ -261,16 +302,7 @@ TEST_F(ArgsTest, ThePortionsTheDialogSendsBackAreTheCommandLines) {
         }
         EXPECT_EQ(c.item, item);
 
-        // name:label:value[:n]: a text entry sends its value, a menu its choice n.
-        size_t value = item.find(':', item.find(':') + 1) + 1;
-        size_t end = item.find(':', value);
-        std::string sent = item.substr(value, end - value);
-        if (sent.find(',') != std::string::npos) {
-            int n = std::atoi(item.c_str() + end + 1);
-            for (int i = 0; i < n; ++i)
-                sent.erase(0, sent.find(',') + 1);
-            sent = sent.substr(0, sent.find(','));
-        }
+        std::string sent = sentBy(item);
         std::string title = "Kestal KAP Server Install", assignment = c.type + ("=" + sent);
         char* argv[] = {&title[0], &assignment[0], nullptr};
         optind = 1;

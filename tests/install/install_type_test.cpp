@@ -271,6 +271,7 @@ TEST_F(FillInOptionTest, BuildsDialogItemTexts) {
     typeFromLine("FoDB", "Database", "server", "", "choices=/var/db,rel/db");
     typeFromLine("@FoRN@", "Region", "server", "", "default=north");
     typeFromLine("FoREL", "Relative", "server", "", "default=rel/x");
+    typeFromLine("FoHOST", "Host path", "server", "", "choices=/a#b,/c");
     const struct {
         const char* option;
         const char* prefix;
@@ -283,6 +284,9 @@ TEST_F(FillInOptionTest, BuildsDialogItemTexts) {
         {"-LFoDB", "/p", "-LFoDB:Database:/p/var/db,rel/db:0:"},
         {"-G@FoRN@:1", "/p", "-G@FoRN@:Region:north:1"},
         {"-LFoREL", "/p", "-LFoREL:Relative:rel/x:"},
+        // A ':' of a choice (a '#' in the index) is part of it, as is one of the prefix.
+        {"-LFoHOST", "/p", "-LFoHOST:Host path:/p/a\\:b,/p/c:0:"},
+        {"-LFoBIN", "/o:p", "-LFoBIN:Binaries in /tmp:/o\\:p/usr/local/kestal/bin:"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.option);
