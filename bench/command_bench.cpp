@@ -2,9 +2,9 @@
 // plainest way to run the same command: popen of the same "sh -c" locally, the C library's
 // rcmd(3) over the remote shell service and its rexec(3) over the remote execution service
 // (with the root password), each called in this process as the engine makes its own
-// connections. Prints the ratios; the goal is within 1.2x of each. For rexec it prints beside
-// them where the time beyond rexec(3) goes: the stop watcher's shell on the host and the
-// engine's own client.
+// connections. Prints the ratios; the goal is within 1.2x of each. The rexec command is
+// measured once, interleaved, with the parts of its time beyond rexec(3) (the stop watcher's
+// shell on the host and the engine's own client), which add up to it.
 //
 // Run as root on a machine with the test-host packages, the benchmark re-runs itself inside a
 // testhosts namespace and measures rsh and rexec too; otherwise only the local pair runs.
@@ -124,21 +124,18 @@ const char* localHost() {
 }
 
 // Median seconds per command of the engine and of its baseline (locally a command line for
-// popen, on a host the command for rcmd(3), or with ACCESS_ROOT_PASSWORD for rexec(3)),
-// measured alternately (the side that goes
-// first changing from command to command) so that the load of a shared machine falls on both
-// alike. Returns engine / baseline, or 0.
-double interleavedRatio(const char* host, const char* baseline, int commands,
-                        AccessMethod access = ACCESS_TRUSTED_HOST) {
+// popen, on a host the command for rcmd(3)), measured alternately (the side that goes first
+// changing from command to command) so that the load of a shared machine falls on both alike.
+// Returns engine / baseline, or 0.
+double interleavedRatio(const char* host, const char* baseline, int commands) {
     argInfo.config = Configuration(kConfig);
     Str wrapped = genericRemoteWrapper("echo hello");
     std::vector<double> seconds[2]; // the engine's, the baseline's
     auto once = [&](int side) {
         auto start = std::chrono::steady_clock::now();
-        bool ok = side == 0                        ? engineOnce(host, wrapped, access)
-                  : access == ACCESS_ROOT_PASSWORD ? rexecOnce(host, baseline)
-                  : isLocal(host)                  ? popenOnce(baseline)
-                                                   : rcmdOnce(host, baseline);
+        bool ok = side == 0       ? engineOnce(host, wrapped)
+                  : isLocal(host) ? popenOnce(baseline)
+                                  : rcmdOnce(host, baseline);
         seconds[side].push_back(secondsBetween(start, std::chrono::steady_clock::now()));
         return ok;
     };
@@ -148,11 +145,12 @@ double interleavedRatio(const char* host, const char* baseline, int commands,
     return median(seconds[0]) / median(seconds[1]);
 }
 
-// Where a rexec command's time goes beyond rexec(3)'s, medians of commands per side taken in
-// turns: the engine's whole command against rexec(3) of the plain command; the stop watcher's
-// shell on the host (rexec(3) of the engine's remote text, remoteExecCommand, its watcher let
-// go as the engine does) against the same; and the engine's client against rexec(3) of the
-// engine's own remote text. The last two multiply to the first.
+// The rexec command's cost, medians of commands per side taken in turns: the engine's whole
+// command against rexec(3) of the plain command; and where the time beyond rexec(3)'s goes: the
+// stop watcher's shell on the host (rexec(3) of the engine's remote text, remoteExecCommand,
+// its watcher let go as the engine does, against the plain command), and the engine's client
+// (the whole command against rexec(3) of that remote text). The parts add up to the whole in
+// milliseconds, and their ratios multiply to its ratio.
 void printRexecShares(const char* host, int commands) {
     argInfo.config = Configuration(kConfig);
     Str wrapped = genericRemoteWrapper("echo hello");
@@ -170,27 +168,29 @@ void printRexecShares(const char* host, int commands) {
     };
     for (int i = 0; i < commands; ++i) {
         if (!inTurns(i, kSides, once)) {
-            printf("remote execution, by component: a command failed\n");
+            printf("remote execution, interleaved: a command failed\n");
             return;
         }
     }
     double engine = median(seconds[kEngine]), shell = median(seconds[kWatched]),
            bare = median(seconds[kPlain]);
-    printf("remote execution, by component, interleaved medians of %d (load average %s):\n",
-           commands, loadAverage().c_str());
-    printf("  %-46s %7.1f ms\n", "rexec(3) of the plain command", bare * 1000);
-    printf("  %-46s %7.3fx\n", "whole: commandOnHost against rexec(3)", engine / bare);
-    printf("  %-46s %7.3fx\n", "the stop watcher's shell on the host", shell / bare);
-    printf("  %-46s %7.3fx\n", "the engine's client (start, pump, log)", engine / shell);
+    printf("remote execution, interleaved medians of %d: %.3fx (goal <= 1.2x; load average "
+           "%s):\n",
+           commands, engine / bare, loadAverage().c_str());
+    printf("  %-42s %8.1f ms\n", "rexec(3) of the plain command", bare * 1000);
+    printf("  %-42s %+8.1f ms  %.3fx\n", "+ the stop watcher's shell on the host",
+           (shell - bare) * 1000, shell / bare);
+    printf("  %-42s %+8.1f ms  %.3fx\n", "+ the engine's client (start, pump, log)",
+           (engine - shell) * 1000, engine / shell);
+    printf("  %-42s %8.1f ms  %.3fx\n", "= commandOnHost", engine * 1000, engine / bare);
 }
 
-void runThroughEngine(benchmark::State& state, const char* host, int commands,
-                      AccessMethod access = ACCESS_TRUSTED_HOST) {
+void runThroughEngine(benchmark::State& state, const char* host, int commands) {
     argInfo.config = Configuration(kConfig);
     Str wrapped = genericRemoteWrapper("echo hello");
     for (auto _ : state) {
         for (int i = 0; i < commands; ++i) {
-            if (!engineOnce(host, wrapped, access))
+            if (!engineOnce(host, wrapped))
                 state.SkipWithError("unexpected output");
         }
     }
@@ -234,45 +234,18 @@ void BM_RcmdCall(benchmark::State& state) {
     }
 }
 
-void BM_CommandOnHost_Rexec(benchmark::State& state) {
-    if (!remoteHost()) {
-        state.SkipWithError("no test hosts");
-        return;
-    }
-    runThroughEngine(state, remoteHost(), kRemoteCommands, ACCESS_ROOT_PASSWORD);
-}
-
-void BM_RexecCall(benchmark::State& state) {
-    if (!remoteHost()) {
-        state.SkipWithError("no test hosts");
-        return;
-    }
-    argInfo.config = Configuration(kConfig);
-    std::string command = stdString(remoteShellCommand(genericRemoteWrapper("echo hello")));
-    for (auto _ : state) {
-        for (int i = 0; i < kRemoteCommands; ++i) {
-            if (!rexecOnce(remoteHost(), command.c_str()))
-                state.SkipWithError("unexpected output");
-        }
-    }
-}
-
 BENCHMARK(BM_CommandOnHost_Local)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Popen_Local)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 // One pass each: every rsh command takes two reserved ports (512 to 1023), which stay in
 // TIME_WAIT for a minute, so a longer run would measure port exhaustion.
 BENCHMARK(BM_CommandOnHost_Rsh)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RcmdCall)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_CommandOnHost_Rexec)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_RexecCall)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Names as the reporter sees them: the benchmark's name with its settings appended.
 const char* const kEngineLocal = "BM_CommandOnHost_Local/min_time:1.000";
 const char* const kPopenLocal = "BM_Popen_Local/min_time:1.000";
 const char* const kEngineRsh = "BM_CommandOnHost_Rsh/iterations:1";
 const char* const kRcmdCall = "BM_RcmdCall/iterations:1";
-const char* const kEngineRexec = "BM_CommandOnHost_Rexec/iterations:1";
-const char* const kRexecCall = "BM_RexecCall/iterations:1";
 
 void printRatio(const RatioReporter& reporter, const char* what, const char* measured,
                 const char* baseline) {
@@ -295,8 +268,6 @@ int main(int argc, char** argv) {
                kPopenLocal);
     printRatio(reporter, "remote shell, whole runs: commandOnHost against rcmd(3)", kEngineRsh,
                kRcmdCall);
-    printRatio(reporter, "remote execution, whole runs: commandOnHost against rexec(3)",
-               kEngineRexec, kRexecCall);
 
     argInfo.config = Configuration(kConfig);
     Str wrapped = genericRemoteWrapper("echo hello");
@@ -306,9 +277,6 @@ int main(int argc, char** argv) {
         std::string command = stdString(remoteShellCommand(wrapped));
         printf("remote shell, interleaved medians of %d: %.3fx (goal <= 1.2x)\n", kRemoteCommands,
                interleavedRatio(remoteHost(), command.c_str(), kRemoteCommands));
-        printf(
-            "remote execution, interleaved medians of %d: %.3fx (goal <= 1.2x)\n", kRemoteCommands,
-            interleavedRatio(remoteHost(), command.c_str(), kRemoteCommands, ACCESS_ROOT_PASSWORD));
         printRexecShares(remoteHost(), kRemoteCommands);
     }
     benchmark::Shutdown();

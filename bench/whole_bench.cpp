@@ -234,6 +234,13 @@ std::vector<std::string> dialogVector(const std::string& server, const std::stri
     return v;
 }
 
+// The scout step's seconds of every installation to a server that this process made, in order
+// from the process's first, by server.
+std::vector<double>& scoutsOfThisProcess(const std::string& server) {
+    static std::map<std::string, std::vector<double>> scouts;
+    return scouts[server];
+}
+
 // The state a fresh process starts with, as far as start-up reads it.
 void freshProcessState() {
     argInfo.config = Configuration();
@@ -304,6 +311,8 @@ Figures install(const std::string& server, const std::string& root, const std::s
         }
     }
     dbFile.discard();
+    if (f.ok)
+        scoutsOfThisProcess(server).push_back(f.seconds[kScout]);
     return f;
 }
 
@@ -512,10 +521,16 @@ void interleaved(const char* what, const std::string& server, const Baseline& en
         printf("  %-22s %9.3f  %s\n", kStepNames[s], median(steps[s]),
                commandText(last.commands[s]).c_str());
     printf("  %-22s %9.3f  (goal <= %.1f s)\n", "whole", total, goal);
-    // Installations one after another in this process take as long as the first did.
-    printf("  %-22s %8.2fx  (the first round's %.3f s, the last round's %.3f s)\n",
-           "scout, last/first", steps[kScout].back() / steps[kScout].front(), steps[kScout].front(),
-           steps[kScout].back());
+    // Installations one after another in this process take as long as its first ones did: the
+    // median scout of the first half of its installations to server (from the process's first,
+    // the benchmark's own run included) against that of the last half.
+    const std::vector<double>& scouts = scoutsOfThisProcess(server);
+    size_t half = std::max<size_t>(1, scouts.size() / 2);
+    double first = median({scouts.begin(), scouts.begin() + static_cast<long>(half)});
+    double later = median({scouts.end() - static_cast<long>(half), scouts.end()});
+    printf("  %-22s %8.2fx  (medians of the scouts of this process's first %zu and last %zu "
+           "installations to this host: %.3f s, %.3f s)\n",
+           "scout, last/first", later / first, half, half, first, later);
     printBaselines(total, plain);
 }
 

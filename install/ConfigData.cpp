@@ -231,7 +231,8 @@ if [ -z "$TW" ];then TGOK="$TGOK$TGG ";fi
 # root and TO write UP after the mask: a named user, or a named or the owning group that another
 # user can be in (trustGroup). The defaults ("default:") that what is made in UP inherits are
 # judged alike, and so is their entry for every user. UW is ACL when the list cannot be read
-# (getfacl is missing or fails), or getfacl shows nothing beyond the mode (a list of another kind).
+# (getfacl is missing or fails), ACLKIND when getfacl shows nothing beyond the mode (a list of
+# another kind), and ACLENTRY=entry for an entry of a kind it does not know that may write.
 trustAcl() {
 TQG="$1";TQM=rwx;TQD=rwx;TQX=""
 if ! TQL=`getfacl -cn "$UP" 2>/dev/null`;then UW=ACL;return;fi
@@ -244,7 +245,7 @@ default:mask::*) TQD="${TQA#default:mask::}";TQX=1;;
 default:*) TQX=1;;
 esac
 done
-if [ -z "$TQX" ];then UW=ACL;fi
+if [ -z "$TQX" ];then UW=ACLKIND;fi
 for TQA in $TQL
 do
 if [ -n "$UW" ];then break;fi
@@ -257,7 +258,7 @@ user:|user:0|"user:$TO"|mask:) ;;
 other:) UW="ACL=${TQP}other";;
 user:*) case "$TQK" in ?w*) UW="ACL=${TQP}user/$2";; esac;;
 group:*) case "$TQK" in ?w*) trustGroup "${2:-$TQG}";if [ -n "$TW" ];then UW="ACL=${TQP}group/$TW";fi;; esac;;
-*) UW=ACL;;
+*) UW="ACLENTRY=${TQP}$1/$2";;
 esac
 done
 IFS="$TI"
@@ -280,7 +281,7 @@ TL=`LC_ALL=C ls -ldn "$UP" 2>/dev/null;echo .`;TL="${TL%.}";TL="${TL%"$NLC"}"
 # was tested; or, when TS is set, a component is missing although the caller found the whole
 # path there). A component whose listing marks an access control list ("+" after the mode,
 # whose group bits are then the list's mask) is judged by trustAcl in place of its group:
-# ACL=entry or ACL.
+# ACL=entry, ACL, ACLKIND or ACLENTRY=entry.
 # A component missing from its listing ends the walk, unless TMK is set: then a component that
 # the path itself names (not one that a link's target names) is made with mkdir, which fails on
 # anything already there, in its parent, a directory that has just passed the walk; whatever

@@ -69,9 +69,12 @@ const char* const InstallCatalog[kInstallCatalogEntries] = {
     /* 160 */ "  The location `%2$s' of the %1$s portion is refused: `%3$s' on its path is a symbolic link whose target was missing when it was read, and cannot be followed.",
     /* 161 */ "  The directory `%2$s' made for the %1$s portion is left in place: its location was refused, and nothing is removed through a path that another user could change.",
     /* 162 */ "  The location `%2$s' of the %1$s portion is refused: `%3$s' on its path is missing, in a directory that every user may write, so another user could make it.",
-    /* 163 */ "  The location `%2$s' of the %1$s portion is refused: the group %4$s may write to `%3$s' on its path, and users other than root and the user the installer runs as can be in that group.",
-    /* 164 */ "  The location `%2$s' of the %1$s portion is refused: every user may write to the location directory `%3$s' itself, sticky or not, and the installer writes into it by name (such a directory, as /tmp, may only lie on the way to a location).",
-    /* 165 */ "  The location `%2$s' of the %1$s portion is refused: the access control list of `%3$s' on its path lets a user other than root and the user the installer runs as write there or in what is made there, or it cannot be read (%4$s).",
+    /* 163 */ "  The location `%2$s' of the %1$s portion is refused: the group %4$s may write to `%3$s' on its path, and users other than root and the user the installer runs as can be in that group; take that permission away from the group, or choose another location.",
+    /* 164 */ "  The location `%2$s' of the %1$s portion is refused: every user may write to the location directory `%3$s' itself, sticky or not; install into a directory inside it that only root may write.",
+    /* 165 */ "  The location `%2$s' of the %1$s portion is refused: the access control list of `%3$s' on its path lets a user other than root and the user the installer runs as write there or in what is made there (entry %4$s); take that entry's write permission away, or choose another location.",
+    /* 166 */ "  The location `%2$s' of the %1$s portion is refused: `%3$s' on its path has an access control list that could not be read (getfacl is missing there or failed); make getfacl work on that host, or choose another location.",
+    /* 167 */ "  The location `%2$s' of the %1$s portion is refused: `%3$s' on its path has an access control list of a kind that getfacl does not show, so who may write there is not known; choose a location without such a list on its path.",
+    /* 168 */ "  The location `%2$s' of the %1$s portion is refused: the access control list of `%3$s' on its path holds an entry of a kind that the installer does not know (%4$s), which may let another user write there; remove that entry, or choose another location.",
 };
 
 const char* const InstallOpsCatalog[kInstallOpsCatalogEntries] = {

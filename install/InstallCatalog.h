@@ -7,7 +7,7 @@
 // constant for the whole run.
 #pragma once
 
-constexpr int kInstallCatalogEntries = 166;
+constexpr int kInstallCatalogEntries = 169;
 constexpr int kInstallOpsCatalogEntries = 22;
 
 extern const char* const InstallCatalog[kInstallCatalogEntries];

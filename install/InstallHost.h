@@ -32,11 +32,10 @@ enum FSState {
 
 ARRAY_INSTANCE(FSState);
 
-/// A location the scout refused because another user could change it, and the text of its
-/// refusal.
+/// A location the scout refused because another user could change it (its refusal is among
+/// the host's failures).
 struct RefusedLocation {
     Str location;
-    Str refusal;
 };
 
 ARRAY_INSTANCE(RefusedLocation);

@@ -21,20 +21,24 @@ const char kUnsafeWord[] = "UNSAFE:";
 const char kLeftWord[] = "LEFT:";
 const char kOwnerReason[] = "OWNER=";
 const char kGroupReason[] = "GROUP=";
-const char kAclReason[] = "ACL";
 
 // Catalog messages that refuse a location another user could change, by the walk's reason.
 const long kOwnedByAnotherUser = 154;
 const long kWritableByItsGroup = 163;
-const long kAccessControlList = 165;
 const long kNotExamined = 157;
 const struct {
     const char* reason;
     long number;
 } kRefusals[] = {
-    {"WRITABLE", 155}, {"LINK", 156},   {"UNREADABLE", 157}, {"VANISHED", 158},
-    {"KIND", 159},     {"TARGET", 160}, {"MISSING", 162},    {"SHARED", 164},
+    {"WRITABLE", 155}, {"LINK", 156},    {"UNREADABLE", 157}, {"VANISHED", 158}, {"KIND", 159},
+    {"TARGET", 160},   {"MISSING", 162}, {"SHARED", 164},     {"ACL", 166},      {"ACLKIND", 167},
 };
+// Reasons that name an entry of an access control list, its parts joined by '/': one that lets
+// another user write, and one of a kind the walk does not know.
+const struct {
+    const char* prefix;
+    long number;
+} kAclEntryRefusals[] = {{"ACL=", 165}, {"ACLENTRY=", 168}};
 
 // Catalog message for a directory made for a refused location and left in place.
 const long kLeftInPlace = 161;
@@ -159,15 +163,13 @@ Message unsafeLocationMessage(const Str& label, const Str& location, const Str& 
         number = kWritableByItsGroup;
         arguments.put(printable(reason.after('=')));
     }
-    // "ACL" alone: the list could not be read; "ACL=" an entry, its parts joined by '/'.
-    if (reason == kAclReason || reason.contains(Str(kAclReason) + "=", 0)) {
-        number = kAccessControlList;
-        Str entry("getfacl could not read it");
-        if (reason != kAclReason) {
-            entry = Str("entry ") + printable(reason.after('='));
+    for (const auto& refusal : kAclEntryRefusals) {
+        if (beginsWith(reason, refusal.prefix)) {
+            number = refusal.number;
+            Str entry(printable(reason.after('=')));
             entry.gsub("/", ":");
+            arguments.put(entry);
         }
-        arguments.put(entry);
     }
     return installMessage(number, Any(arguments));
 }
@@ -234,7 +236,7 @@ void ScoutQuestions::refuseUnsafeLocation(const Str& line) {
            << " at " << printable(walk.component) << std::endl;
     hostFailures.addFailure(host_.getName(), refusal);
     host_.setState(type, FS_FAILED);
-    host_.refusedLocations.put(RefusedLocation{location, refusal.bound_msg()});
+    host_.refusedLocations.put(RefusedLocation{location});
     // What the type's claim handed to the clean-up is taken back.
     for (const auto& made : created_) {
         if (made.first != id)

@@ -40,9 +40,9 @@ bool isUnsafeLocationLine(const Str& line);
 /// A refusal of the path walk (trustRefusal in ConfigData.cpp): "UNSAFE:" subject ":" reason
 /// ":" component. The subject is the scout's install type or the registration's location
 /// number; the reason is "OWNER=" uid, "GROUP=" group, "WRITABLE", "LINK", "UNREADABLE",
-/// "VANISHED", "KIND", "TARGET", from the scout "SHARED" (every user may write the location
-/// directory itself) or, from the registration, "MISSING"; the component is the one to blame
-/// (it may hold ':').
+/// "VANISHED", "KIND", "TARGET", "ACL=" entry, "ACL", "ACLKIND", "ACLENTRY=" entry, from the
+/// scout "SHARED" (every user may write the location directory itself) or, from the
+/// registration, "MISSING"; the component is the one to blame (it may hold ':').
 struct WalkRefusal {
     Str subject;
     Str reason;
@@ -62,8 +62,10 @@ bool isLeftDirectoryLine(const Str& line);
 /// The refusal of location (of the portion label) for the walk's reason and the component it
 /// blames: InstallCatalog 154 ("OWNER=" uid), 155 WRITABLE, 156 LINK, 158 VANISHED, 159 KIND,
 /// 160 TARGET, 162 MISSING (absent in a directory every user may write), 163 ("GROUP=" group),
-/// 164 SHARED, and 157 for UNREADABLE or any reason it does not know. Characters of component
-/// (and of the group) that do not print are shown as '?'.
+/// 164 SHARED, 165 ("ACL=" entry), 166 ACL (the list cannot be read), 167 ACLKIND (a list of
+/// another kind), 168 ("ACLENTRY=" entry of a kind the walk does not know), and 157 for
+/// UNREADABLE or any reason it does not know. Characters of component (and of the group or the
+/// entry) that do not print are shown as '?'.
 Message unsafeLocationMessage(const Str& label, const Str& location, const Str& reason,
                               const Str& component);
 
@@ -86,9 +88,9 @@ public:
 
     /// Takes an "UNSAFE:" line for a type asked about and not answered yet: files the refusal
     /// of the type's location (unsafeLocationMessage), sets the type's state to FS_FAILED,
-    /// adds the location and the refusal's text to the host's refusedLocations, and takes back
-    /// from the host's scoutCreated what the type's "CREATED:" lines added: nothing is removed
-    /// through a refused path. Anything else is logged and ignored.
+    /// adds the location to the host's refusedLocations, and takes back from the host's
+    /// scoutCreated what the type's "CREATED:" lines added: nothing is removed through a
+    /// refused path. Anything else is logged and ignored.
     void refuseUnsafeLocation(const Str& line);
 
     /// Takes a "LEFT:" line for a type whose location this scout refused, whose directory is

@@ -18,8 +18,8 @@
 
 namespace {
 
-// The first line of the closing's note when a location that the registration uses is refused;
-// the refusal, which names that location and why, follows.
+// The first line of the closing's note when the registration's own walk refuses a location that
+// it uses; the refusal, which names that location and why, follows.
 const char kUnsafeLocationUsed[] = "Installation information not registered: a location on the "
                                    "server host could be changed by another user.\n";
 
@@ -95,7 +95,10 @@ int registerInstallation() {
             continue;
         dbFile << "Not registering the installation: " << location << " on " << argInfo.host
                << " was refused." << std::endl;
-        status((Str(kUnsafeLocationUsed) + server->refusedLocations[i].refusal).chars());
+        // The refusal itself is among the failures that the transcript has just shown.
+        status((Str("Installation information not registered: it uses the location `") + location +
+                "' on the server host, which was refused (see above).\n")
+                   .chars());
         return 0;
     }
 

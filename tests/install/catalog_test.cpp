@@ -32,15 +32,15 @@ std::string bindList(const char* const* catalog, long number, std::vector<const 
 TEST(CatalogTest, EntryZeroIsTheCatalogName) {
     EXPECT_STREQ(InstallCatalog[0], "InstallCatalog");
     EXPECT_STREQ(InstallOpsCatalog[0], "InstallOpsCatalog");
-    EXPECT_EQ(sizeof InstallCatalog / sizeof InstallCatalog[0], 166u);
+    EXPECT_EQ(sizeof InstallCatalog / sizeof InstallCatalog[0], 169u);
     EXPECT_EQ(sizeof InstallOpsCatalog / sizeof InstallOpsCatalog[0], 22u);
 }
 
 TEST(CatalogTest, ExactlyTheMessagesInUseHaveTexts) {
-    const std::set<int> install = {92,  93,  95,  96,  97,  98,  99,  100, 101, 102, 103,
-                                   104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114,
-                                   115, 116, 118, 126, 127, 136, 149, 152, 153, 154, 155,
-                                   156, 157, 158, 159, 160, 161, 162, 163, 164, 165};
+    const std::set<int> install = {92,  93,  95,  96,  97,  98,  99,  100, 101, 102, 103, 104,
+                                   105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116,
+                                   118, 126, 127, 136, 149, 152, 153, 154, 155, 156, 157, 158,
+                                   159, 160, 161, 162, 163, 164, 165, 166, 167, 168};
     const std::set<int> ops = {1, 2, 3, 4, 5, 6, 7, 8, 9, 15};
     for (int n = 1; n < kInstallCatalogEntries; ++n) {
         SCOPED_TRACE(n);

@@ -125,11 +125,11 @@ TEST_F(ScoutAnswersTest, RefusedLocationsFailTheirTypesWithTheReason) {
          "neither by root, by the user the installer runs as, nor by that directory's owner."},
         {"KG", "GROUP=staff:/t/grp",
          "the group staff may write to `/t/grp' on its path, and users other than root and the "
-         "user the installer runs as can be in that group."},
+         "user the installer runs as can be in that group; take that permission away from the "
+         "group, or choose another location."},
         {"KS", "SHARED:/t/shared",
-         "every user may write to the location directory `/t/shared' itself, sticky or not, and "
-         "the installer writes into it by name (such a directory, as /tmp, may only lie on the "
-         "way to a location)."},
+         "every user may write to the location directory `/t/shared' itself, sticky or not; "
+         "install into a directory inside it that only root may write."},
         {"KU", "UNREADABLE:/t/loop",
          "`/t/loop' on its path cannot be examined (its listing cannot be read, or symbolic "
          "links lead on too long)."},
@@ -144,16 +144,25 @@ TEST_F(ScoutAnswersTest, RefusedLocationsFailTheirTypesWithTheReason) {
          "and cannot be followed."},
         {"KAC", "ACL=user/65534:/t/acl",
          "the access control list of `/t/acl' on its path lets a user other than root and the "
-         "user the installer runs as write there or in what is made there, or it cannot be read "
-         "(entry user:65534)."},
+         "user the installer runs as write there or in what is made there (entry user:65534); "
+         "take that entry's write permission away, or choose another location."},
         {"KAD", "ACL=default/group/tmem:/t/acl",
          "the access control list of `/t/acl' on its path lets a user other than root and the "
-         "user the installer runs as write there or in what is made there, or it cannot be read "
-         "(entry default:group:tmem)."},
+         "user the installer runs as write there or in what is made there (entry "
+         "default:group:tmem); take that entry's write permission away, or choose another "
+         "location."},
         {"KAU", "ACL:/t/acl",
-         "the access control list of `/t/acl' on its path lets a user other than root and the "
-         "user the installer runs as write there or in what is made there, or it cannot be read "
-         "(getfacl could not read it)."},
+         "`/t/acl' on its path has an access control list that could not be read (getfacl is "
+         "missing there or failed); make getfacl work on that host, or choose another location."},
+        {"KAK", "ACLKIND:/t/acl",
+         "`/t/acl' on its path has an access control list of a kind that getfacl does not show, "
+         "so who may write there is not known; choose a location without such a list on its "
+         "path."},
+        {"KAE", "ACLENTRY=default/flags/x\001:/t/acl",
+         "the access control list of `/t/acl' on its path holds an entry of a kind that the "
+         "installer does not know (default:flags:x?), which may let another user write there; "
+         "remove that entry, or choose another location."},
+        {"KAZ", "ACL=:/t/acl", "`/t/acl' on its path cannot be examined"},
         {"KX", "OWNER=root:/t/a:b\001c",
          "`/t/a:b?c' on its path cannot be examined (its listing cannot be read, or symbolic "
          "links lead on too long)."},

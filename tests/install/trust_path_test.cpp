@@ -154,8 +154,9 @@ TEST_F(TrustPathTest, RefusesANameOrALinkTargetThatHoldsANewline) {
 // A directory whose listing marks an access control list ("+", its group bits then the list's
 // mask) is judged by what the list grants after the mask, and by its defaults, which what root
 // makes there inherits: refused when a user other than root may write it through a named user,
-// a named group or the owning group, or where the list cannot be read; trusted as before when
-// only root and groups without other users may. The group tools are those of the walk's table.
+// a named group or the owning group, or where the list cannot be read, is of another kind or
+// holds an entry of a kind the walk does not know; trusted as before when only root and groups
+// without other users may. The group tools are those of the walk's table.
 TEST_F(TrustPathTest, JudgesAnAccessControlListByWhatItGrants) {
     REQUIRE_PREREQUISITE(untrusted::aclMissing(b));
     const char* const lists[][2] = {
@@ -181,11 +182,14 @@ TEST_F(TrustPathTest, JudgesAnAccessControlListByWhatItGrants) {
         "chgrp nogroup \"$B/acl/owning\" \"$B/acl/owningmask\"\n"
         "mkdir \"$B/acl/staffg\"\nchgrp staff \"$B/acl/staffg\"\n"
         "chmod 2755 \"$B/acl/staffg\"\nsetfacl -m u:nobody:rwx \"$B/acl/staffg\"\n"
-        "mkdir \"$B/failacl\" \"$B/baseacl\"\n"
+        "mkdir \"$B/failacl\" \"$B/baseacl\" \"$B/oddacl\"\n"
         "printf '#!/bin/sh\\necho \"getfacl: cannot\" >&2\\nexit 1\\n' > \"$B/failacl/getfacl\"\n"
         "printf '#!/bin/sh\\nprintf \"user::rwx\\\\ngroup::r-x\\\\nother::r-x\\\\n\"\\n' "
         "> \"$B/baseacl/getfacl\"\n"
-        "chmod 755 \"$B/failacl/getfacl\" \"$B/baseacl/getfacl\"\n"
+        "printf '#!/bin/sh\\nprintf "
+        "\"user::rwx\\\\nmask::r-x\\\\nflags:s:rwx\\\\nother::r-x\\\\n\"\\n' "
+        "> \"$B/oddacl/getfacl\"\n"
+        "chmod 755 \"$B/failacl/getfacl\" \"$B/baseacl/getfacl\" \"$B/oddacl/getfacl\"\n"
         "ls -ld \"$B/acl/staffg\" | grep -q '^drwxrwsr-x+ '\n";
     ASSERT_EQ(0, runShell(script).status);
     const std::string a = b + "/acl/";
@@ -208,7 +212,9 @@ TEST_F(TrustPathTest, JudgesAnAccessControlListByWhatItGrants) {
          "ACL=default/other:" + a + "defaultother"},
         {"a group of staff, drwxrwsr-x+", a + "staffg/k", "", "ACL=user/65534:" + a + "staffg"},
         {"the list cannot be read", a + "root/k", "failacl", "ACL:" + a + "root"},
-        {"nothing beyond the mode is shown", a + "root/k", "baseacl", "ACL:" + a + "root"},
+        {"nothing beyond the mode is shown", a + "root/k", "baseacl", "ACLKIND:" + a + "root"},
+        {"an entry of a kind it does not know", a + "root/k", "oddacl",
+         "ACLENTRY=flags/s:" + a + "root"},
     };
     expectVerdicts(cases);
 }

@@ -114,6 +114,14 @@ struct Attempt {
     std::string variables; // the configuration's text during the do step
 };
 
+// How many times needle stands in text.
+int occurrences(const std::string& text, const std::string& needle) {
+    int count = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        ++count;
+    return count;
+}
+
 // A memory file system (2 MB unless told otherwise) mounted on a new directory below the test's
 // tree, in a mount namespace of this process's own (the mount goes with the process; the
 // commands the installer starts see it), and unmounted again.
@@ -574,9 +582,12 @@ TEST_F(WholeInstallTest, LocationsAnotherUserControlsAreRefusedAndNothingRunsFro
         }
         EXPECT_EQ(std::string::npos, a.plan.find("need to copy")) << a.plan;
         EXPECT_EQ("\nCompleted with errors.", a.closing) << a.transcript;
+        const std::string notRegistered =
+            "Installation information not registered: it uses the location `" + root + "/";
+        size_t note = a.transcript.find(notRegistered);
+        ASSERT_NE(std::string::npos, note) << a.transcript;
         EXPECT_NE(std::string::npos,
-                  a.transcript.find("Installation information not registered: a location on "
-                                    "the server host could be changed by another user.\n"))
+                  a.transcript.find("' on the server host, which was refused (see above).\n", note))
             << a.transcript;
         EXPECT_FALSE(isFile(canary)) << "nobody's program ran as root";
         EXPECT_EQ("secret\n", slurp(base + "/rootonly"));
@@ -723,7 +734,7 @@ TEST_F(WholeInstallTest, RegistrationRunsNothingFromALocationTheScoutDidNotWalk)
 // (the Binaries, the Libraries and the Server database): with the app-defaults below a directory
 // of nobody's, that portion alone is left out and the rest is installed and registered; with
 // the server database there, nothing is registered, and the transcript names that location
-// and why.
+// and why, once.
 TEST_F(WholeInstallTest, OnlyARefusedLocationThatTheRegistrationUsesKeepsItFromRunning) {
     UNTRUSTED_REQUIRE();
     const std::string base = tree_.path();
@@ -768,10 +779,13 @@ TEST_F(WholeInstallTest, OnlyARefusedLocationThatTheRegistrationUsesKeepsItFromR
             expectRegistered(root, a, str(localName()), kSample, 5);
         } else {
             EXPECT_NE(std::string::npos,
-                      a.transcript.find("Installation information not registered: a location on "
-                                        "the server host could be changed by another user.\n" +
-                                        refusal + "\n"))
+                      a.transcript.find(refusal +
+                                        "\nInstallation information not registered: it "
+                                        "uses the location `" +
+                                        refused +
+                                        "' on the server host, which was refused (see above).\n"))
                 << a.transcript;
+            EXPECT_EQ(1, occurrences(a.transcript, refusal)) << a.transcript;
             EXPECT_EQ(std::string::npos, a.transcript.find("Registering installation"))
                 << a.transcript;
         }
@@ -855,7 +869,9 @@ TEST_F(WholeInstallTest, ADirectoryThatAGroupOfOtherUsersMayWriteIsRefused) {
                                     "' of the " + p.label +
                                     " portion is refused: the group nogroup may write to "
                                     "`/usr/local/grp' on its path, and users other than root and "
-                                    "the user the installer runs as can be in that group."))
+                                    "the user the installer runs as can be in that group; take "
+                                    "that permission away from the group, or choose another "
+                                    "location."))
             << p.label << "\n"
             << refused.plan;
     }
@@ -870,7 +886,7 @@ TEST_F(WholeInstallTest, ADirectoryThatAGroupOfOtherUsersMayWriteIsRefused) {
 // Root's /tmp/shared (mode 1777, as /tmp) as the Binaries' location, with nobody's own
 // /tmp/shared/.installed: every user may write to the location itself, where the installer
 // writes its claim and its markers by name, so a whole run refuses it with a text that says so
-// and writes nothing there; the other portions install.
+// and what to do, once in its transcript, and writes nothing there; the other portions install.
 TEST_F(WholeInstallTest, ALocationThatEveryUserMayWriteIsRefused) {
     UNTRUSTED_REQUIRE();
     race::PrivateTmp tmp;
@@ -880,12 +896,12 @@ TEST_F(WholeInstallTest, ALocationThatEveryUserMayWriteIsRefused) {
                      .status);
     std::vector<std::string> vector = pairsWithBinaries("/tmp/shared");
     Attempt a = attempt(vector);
-    EXPECT_NE(std::string::npos,
-              a.plan.find("  The location `/tmp/shared' of the Binaries portion is refused: every "
-                          "user may write to the location directory `/tmp/shared' itself, sticky "
-                          "or not, and the installer writes into it by name (such a directory, as "
-                          "/tmp, may only lie on the way to a location)."))
-        << a.plan;
+    const std::string refusal =
+        "  The location `/tmp/shared' of the Binaries portion is refused: every user may write to "
+        "the location directory `/tmp/shared' itself, sticky or not; install into a directory "
+        "inside it that only root may write.";
+    EXPECT_NE(std::string::npos, a.plan.find(refusal)) << a.plan;
+    EXPECT_EQ(1, occurrences(a.transcript, refusal)) << a.transcript;
     EXPECT_EQ("\nCompleted with errors.", a.closing) << a.transcript;
     EXPECT_EQ("/tmp/shared/.installed\n", runShell("find /tmp/shared -mindepth 1").out);
     for (const Portion& p : kPortions) {
@@ -957,9 +973,11 @@ TEST_F(WholeInstallTest, ADirectoryWhoseAccessControlListLetsAnotherUserWriteIsR
                                   "' of the " + p.label +
                                   " portion is refused: the access control list of `" + r.dir +
                                   "' on its path lets a user other than root and the user the "
-                                  "installer runs as write there or in what is made there, or "
-                                  "it cannot be read (entry " +
-                                  r.entry + ")."))
+                                  "installer runs as write there or in what is made there "
+                                  "(entry " +
+                                  r.entry +
+                                  "); take that entry's write permission away, or choose "
+                                  "another location."))
                 << p.label << "\n"
                 << a.plan;
         }
