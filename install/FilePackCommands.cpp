@@ -1,6 +1,7 @@
 // install/FilePackCommands.cpp: shell text of pushes and script runs, and its answers.
 #include "install/FilePackCommands.h"
 
+#include "install/OwnEnvironment.h"
 #include "install/ShellWord.h"
 
 #include <cstdlib>
@@ -158,6 +159,9 @@ bool plainFileName(const Str& name) {
 // so a link planted at that name is replaced, not followed; a directory (or a link to one) at
 // that name is refused. The directory is made with mode 755 whatever a default access control
 // list of the location would give it, so that its group cannot write it either.
+// It runs in a subshell that starts with kOwnEnvironment, whose output is the new $FPM: what
+// it reads from ls is the system's ls in an environment of the installer's own, while the
+// command around it (the engine, and what runs after it) keeps the environment it has.
 Str markerWriting(const std::vector<MarkerFile>& markers) {
     Str dir(kMarkerDirectory);
     Str linked, failed, unsafe;
@@ -194,7 +198,8 @@ Str unpackCommand(const Str& envPrefix, const Str& directory, const Str& engine,
     Str run = (copy ? Str("9>&- ") : Str()) + shellQuote(engine) + options + source + ";S=$?;";
     Str report;
     if (!markers.empty()) {
-        run += Str("FPM=;if [ $S = 0 ];then ") + markerWriting(markers) + ";fi;";
+        run += Str("FPM=;if [ $S = 0 ];then FPM=$(") + kOwnEnvironment + "FPM=;" +
+               markerWriting(markers) + ";printf %s \"$FPM\");fi;";
         report = Str(";echo \"") + kMarkersWord + "$FPM\"";
     }
     // Input the engine left unread is read to its end before the answer, so that the sender

@@ -76,11 +76,14 @@ enum MarkerResult : char {
 /// options and the source (a quoted image path or "-"), and the trailer. When the engine exited
 /// 0 the marker files are written in the target directory's kMarkerDirectory (only in one of
 /// the command's user that no other user may write), each as a fresh file renamed into place,
-/// never through a symbolic link, and their results follow the trailer.
+/// never through a symbolic link, and their results follow the trailer. They are written in a
+/// subshell that starts with kOwnEnvironment (OwnEnvironment.h); the engine keeps the
+/// environment the command has.
 /// With the source "-", input that the engine left unread (after a failure, or padding past
 /// what it looks at) is drained before the trailer.
-/// `X=1;if cd '/t';then '/e/fpdrive' -u -;S=$?;FPM=;if [ $S = 0 ];then MARKERS;fi;else
-/// S=nodir;fi;cat >/dev/null;echo;echo "FILEPACK_ENGINE_EXIT=$S";echo "FILEPACK_MARKERS=$FPM"`
+/// `X=1;if cd '/t';then '/e/fpdrive' -u -;S=$?;FPM=;if [ $S = 0 ];then FPM=$(kOwnEnvironment
+/// FPM=;MARKERS;printf %s "$FPM");fi;else S=nodir;fi;cat >/dev/null;echo;echo
+/// "FILEPACK_ENGINE_EXIT=$S";echo "FILEPACK_MARKERS=$FPM"`
 ///
 /// With copy (the engine is that copy), a keeper outside the command's process group and
 /// session (started with setsid, where there is one) removes the copy when the command is
@@ -88,8 +91,8 @@ enum MarkerResult : char {
 /// keeper before the trailer that it got there. The keeper enters the copy's directory at the
 /// start and removes only from there, going up through `..`, so never through a name that
 /// another user may have made since; it holds the command's standard error until it is done.
-/// `{ { UNPACK (with 9>&- in front of the engine, and trap '' PIPE;echo k >&9 2>/dev/null before the
-/// trailer);} 9>&1 >&8|{ command -v setsid >/dev/null&&setsid sh -c KEEPER sh
+/// `{ { UNPACK (with 9>&- in front of the engine, and trap '' PIPE;echo k >&9 2>/dev/null before
+/// the trailer);} 9>&1 >&8|{ command -v setsid >/dev/null&&setsid sh -c KEEPER sh
 /// '/tmp/fpdrive.X/bin/a' 'fpdrive' 'a' 'bin' 'fpdrive.X';};} 8>&1`
 Str unpackCommand(const Str& envPrefix, const Str& directory, const Str& engine, const Str& options,
                   const Str& source, const std::vector<MarkerFile>& markers,

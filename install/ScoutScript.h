@@ -1,8 +1,9 @@
 // install/ScoutScript.h: the one shell script that scouts every selected install type of a host.
 //
-// The script sets the probe prefix (PFN) and the host name (HN), echoes one input line per
-// selected type ("echo TYPE DIRECTORY ARCHPART INSTALLEDFILE;") into the host's probeForInstall
-// script, which answers each line with one status line (see the reply words in Scouting.cpp).
+// The script starts with kOwnEnvironment (OwnEnvironment.h) and the host's defaultPath, sets
+// the probe prefix (PFN) and the host name (HN), echoes one input line per selected type
+// ("echo TYPE DIRECTORY ARCHPART INSTALLEDFILE;") into the host's probeForInstall script, which
+// answers each line with one status line (see the reply words in Scouting.cpp).
 #pragma once
 
 #include "foundation/Str.h"

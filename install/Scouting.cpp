@@ -28,6 +28,7 @@
 #include "install/DebugLog.h"
 #include "install/InstallHost.h"
 #include "install/InstallType.h"
+#include "install/OwnEnvironment.h"
 #include "install/ShellWord.h"
 
 namespace {
@@ -92,7 +93,8 @@ Str inputLine(const InstallHost& host, InstallType type) {
 Str scoutScript(InstallHost& host) {
     host.scoutSelected = Array<int>();
     const Configuration& config = argInfo.config;
-    Str script = config.translate(&host, "@defaultPath@");
+    // The environment of the installer's own comes first: defaultPath is the configuration's.
+    Str script = Str(kOwnEnvironment) + config.translate(&host, "@defaultPath@");
     script += Str(";PFN=") + shellQuote(host.probeFile());
     script += Str(";HN=") + shellQuote(host.getName());
     script += ";(\n";

@@ -5,6 +5,7 @@
 #include "install/ConfigData.h"
 #include "install/InstallHost.h"
 #include "install/InstallType.h"
+#include "install/OwnEnvironment.h"
 #include "install/ScoutAnswers.h"
 #include "install/ShellWord.h"
 
@@ -52,7 +53,8 @@ Array<Str> locationsNamedBy(const InstallHost& server, const Str& script) {
 }
 
 Str registrationGuardScript(const Array<Str>& locations) {
-    Str script("set -f\n");
+    Str script(kOwnEnvironment);
+    script += "set -f\n";
     script += trust_path_function;
     // Whether a location exists is asked before its walk: what exists then is walked whole,
     // so that a component missing on the way (one another user moved away meanwhile) refuses

@@ -22,7 +22,8 @@ Str labelOfLocation(const InstallHost& server, const Str& location);
 // (readWalkRefusal) whose subject is the location's number, counted from 1 (its reason as the
 // scout gives it, or MISSING: absent, in a directory that every user may write), then
 // "CHECKED". A location that is there is walked as the scout walks a location
-// it found or made: a component missing on the way refuses it (VANISHED).
+// it found or made: a component missing on the way refuses it (VANISHED). It starts with
+// kOwnEnvironment (OwnEnvironment.h).
 Str registrationGuardScript(const Array<Str>& locations);
 
 // What the walk on the server found: whether it answered for every location, and the first

@@ -237,15 +237,57 @@ inline std::vector<std::string> ownedByRootBelow(const std::string& dir) {
 inline bool writeHidingLs(const std::string& dir, const std::vector<std::string>& names) {
     if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
         return false;
+    // The system's ls, copied, so that the script may also take its place.
+    std::ifstream original(access("/bin/ls", X_OK) == 0 ? "/bin/ls" : "/usr/bin/ls",
+                           std::ios::binary);
+    std::ofstream copy(dir + "/system-ls", std::ios::binary | std::ios::trunc);
+    copy << original.rdbuf();
+    copy.close();
+    if (!copy || chmod((dir + "/system-ls").c_str(), 0755) != 0)
+        return false;
     std::ofstream out(dir + "/ls");
-    out << "#!/bin/sh\n"
-        << (access("/bin/ls", X_OK) == 0 ? "/bin/ls" : "/usr/bin/ls") << " \"$@\" | sed";
+    out << "#!/bin/sh\n" << dir << "/system-ls \"$@\" | sed";
     for (const std::string& name : names)
         out << " -e 's|^d.........\\(.* " << name << "\\)$|drwxr-xr-x\\1|'";
     out << "\n";
     out.close();
     return out && chmod((dir + "/ls").c_str(), 0755) == 0;
 }
+
+// While it lives, the ls of writeHidingLs(dir) stands in place of the system's (/bin/ls, and
+// /usr/bin/ls where that is another file), in the test process's own mount namespace
+// (PrivateTmp): for the shells that look ls up in the system's directories only.
+class HidingLsInPlace {
+public:
+    explicit HidingLsInPlace(const std::string& dir) {
+        struct stat bin, usr;
+        bool same = stat("/bin/ls", &bin) == 0 && stat("/usr/bin/ls", &usr) == 0 &&
+                    bin.st_dev == usr.st_dev && bin.st_ino == usr.st_ino;
+        for (const char* ls : {"/bin/ls", "/usr/bin/ls"}) {
+            if (access(ls, F_OK) != 0 || (same && mounted_.size() == 1))
+                continue;
+            if (mount((dir + "/ls").c_str(), ls, nullptr, MS_BIND, nullptr) != 0) {
+                why_ = std::string("cannot put the ls of ") + dir + " on " + ls + ": " +
+                       std::strerror(errno);
+                return;
+            }
+            mounted_.push_back(ls);
+        }
+    }
+    ~HidingLsInPlace() {
+        for (auto it = mounted_.rbegin(); it != mounted_.rend(); ++it)
+            umount2(it->c_str(), MNT_DETACH);
+    }
+    HidingLsInPlace(const HidingLsInPlace&) = delete;
+    HidingLsInPlace& operator=(const HidingLsInPlace&) = delete;
+
+    // Why it is not in place; "" when it is.
+    const std::string& why() const { return why_; }
+
+private:
+    std::string why_;
+    std::vector<std::string> mounted_;
+};
 
 } // namespace race
 

@@ -1,9 +1,11 @@
 // Tests of the shell text of pushes and script runs, and of reading their answers.
 #include "install/FilePackCommands.h"
+#include "install/OwnEnvironment.h"
 #include "install/ShellWord.h"
 
 #include "../TestEnvironment.h"
 #include "EngineKeeper.h"
+#include "HostileEnvironment.h"
 #include "RenameRace.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -203,23 +206,26 @@ TEST(FilePackCommandsTest, Unpack) {
 
 TEST(FilePackCommandsTest, UnpackWritesTheMarkersAfterTheEngineSucceeded) {
     EXPECT_EQ(
-        "if cd '/t';then '/e/fpdrive' -u -;S=$?;FPM=;if [ $S = 0 ];then umask 022;"
-        "if [ ! -d .installed ] && [ ! -h .installed ];then mkdir -m 755 .installed;fi;"
-        "if [ -h .installed ];then FPM=LLL;elif [ ! -d .installed ];then FPM=000;"
-        "elif [ ! -O .installed ];then FPM=UUU;"
-        "else case `LC_ALL=C ls -ld .installed 2>/dev/null` in d????[!w]??[!w]*) "
-        "if [ ! -d .installed/'KRX_A' ] && FPT=.installed/.'KRX_A'.$$ && [ ! -e \"$FPT\" ] && "
-        "[ ! -h \"$FPT\" ];then if (set -C;printf '%s' 'PUSHED:vm:A\n' >\"$FPT\") 2>/dev/null "
-        "&& mv -f \"$FPT\" .installed/'KRX_A';then FPM=${FPM}1;else rm -f \"$FPT\";"
-        "FPM=${FPM}0;fi;else FPM=${FPM}0;fi;"
-        "FPM=${FPM}N;"
-        "if [ ! -d .installed/'KRX_it'\\''s' ] && FPT=.installed/.'KRX_it'\\''s'.$$ && "
-        "[ ! -e \"$FPT\" ] && [ ! -h \"$FPT\" ];then if (set -C;printf '%s' 'x' >\"$FPT\") "
-        "2>/dev/null && mv -f \"$FPT\" .installed/'KRX_it'\\''s';then FPM=${FPM}1;else "
-        "rm -f \"$FPT\";FPM=${FPM}0;fi;else FPM=${FPM}0;fi;; *) FPM=UUU;; esac;fi;fi;"
-        "else S=nodir;fi;"
-        "cat >/dev/null;echo;"
-        "echo \"FILEPACK_ENGINE_EXIT=$S\";echo \"FILEPACK_MARKERS=$FPM\"",
+        "if cd '/t';then '/e/fpdrive' -u -;S=$?;FPM=;if [ $S = 0 ];then FPM=$(" +
+            std::string(kOwnEnvironment) +
+            "FPM=;umask 022;"
+            "if [ ! -d .installed ] && [ ! -h .installed ];then mkdir -m 755 .installed;fi;"
+            "if [ -h .installed ];then FPM=LLL;elif [ ! -d .installed ];then FPM=000;"
+            "elif [ ! -O .installed ];then FPM=UUU;"
+            "else case `LC_ALL=C ls -ld .installed 2>/dev/null` in d????[!w]??[!w]*) "
+            "if [ ! -d .installed/'KRX_A' ] && FPT=.installed/.'KRX_A'.$$ && [ ! -e \"$FPT\" ] && "
+            "[ ! -h \"$FPT\" ];then if (set -C;printf '%s' 'PUSHED:vm:A\n' >\"$FPT\") 2>/dev/null "
+            "&& mv -f \"$FPT\" .installed/'KRX_A';then FPM=${FPM}1;else rm -f \"$FPT\";"
+            "FPM=${FPM}0;fi;else FPM=${FPM}0;fi;"
+            "FPM=${FPM}N;"
+            "if [ ! -d .installed/'KRX_it'\\''s' ] && FPT=.installed/.'KRX_it'\\''s'.$$ && "
+            "[ ! -e \"$FPT\" ] && [ ! -h \"$FPT\" ];then if (set -C;printf '%s' 'x' >\"$FPT\") "
+            "2>/dev/null && mv -f \"$FPT\" .installed/'KRX_it'\\''s';then FPM=${FPM}1;else "
+            "rm -f \"$FPT\";FPM=${FPM}0;fi;else FPM=${FPM}0;fi;; *) FPM=UUU;; esac;fi;"
+            "printf %s \"$FPM\");fi;"
+            "else S=nodir;fi;"
+            "cat >/dev/null;echo;"
+            "echo \"FILEPACK_ENGINE_EXIT=$S\";echo \"FILEPACK_MARKERS=$FPM\"",
         str(unpackCommand("", "/t", "/e/fpdrive", " -u ", "-",
                           {{"KRX_A", "PUSHED:vm:A\n"}, {"../KRX_B", "x"}, {"KRX_it's", "x"}})));
     EXPECT_EQ("cd '/t' && [ -d .installed ] && [ ! -h .installed ] && rm -f .installed/'KRX_A'",
@@ -242,12 +248,15 @@ std::string outputOf(const std::string& line) {
     return text;
 }
 
-// Runs the unpack of a marker KRX_A for host vm (with true as the engine) in directory with
-// shell, and returns the marker results it reports.
-std::string markerResults(const char* shell, const std::string& directory,
-                          const std::string& envPrefix = "") {
-    Str command = unpackCommand(Str(envPrefix.c_str()), Str(directory.c_str()), "/bin/true", " ",
-                                "-", {{"KRX_A", "PUSHED:vm:A\n"}});
+// The unpack of a marker KRX_A for host vm, with true as the engine, in directory.
+Str markerUnpack(const std::string& directory) {
+    return unpackCommand("", Str(directory.c_str()), "/bin/true", " ", "-",
+                         {{"KRX_A", "PUSHED:vm:A\n"}});
+}
+
+// Runs markerUnpack in directory with shell, and returns the marker results it reports.
+std::string markerResults(const char* shell, const std::string& directory) {
+    Str command = markerUnpack(directory);
     std::string output =
         outputOf(std::string(shell) + " -c " + str(shellQuote(command)) + " </dev/null");
     return parseUnpackAnswer(Str(output.c_str())).markers;
@@ -295,6 +304,46 @@ TEST(FilePackCommandsTest, MarkersGoOnlyIntoADirectoryNoOtherUserMayWrite) {
     std::system(("rm -rf '" + base + "'").c_str());
 }
 
+// The markers' shell under dash and under bash as /bin/sh, with each row of hostile::rows in
+// the environment of the unpack: where the markers go and what they say is as without it, and
+// bash's functions never run.
+TEST(FilePackCommandsTest, NoVariableOfTheEnvironmentChangesWhereMarkersGo) {
+    HOSTILE_REQUIRE();
+    REQUIRE_PREREQUISITE(untrusted::missing());
+    struct Case {
+        const char* why;
+        const char* prepare; // run in the target directory
+        const char* results;
+    } cases[] = {
+        {"made by the push", ":", "1"},
+        {"nobody's", "mkdir .installed && chown nobody .installed", "U"},
+        {"every user may write", "mkdir -m 777 .installed", "U"},
+        {"a link", "mkdir elsewhere && ln -s elsewhere .installed", "L"},
+    };
+    char templ[] = "/tmp/marker-env-test.XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(templ));
+    const std::string base = templ, canary = base + "/canary";
+    ASSERT_EQ(0, std::system(hostile::fakesScript(base + "/fakes", canary).c_str()));
+    const std::string dir = base + "/t";
+    for (bool bash : {false, true}) {
+        for (const hostile::Row& row : hostile::rows(base + "/fakes", canary)) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(bash ? "bash: " : "dash: ") + row.why + ": " + c.why);
+                ASSERT_EQ(0, std::system(("rm -rf '" + dir + "' && mkdir '" + dir + "' && cd '" +
+                                          dir + "' && " + c.prepare)
+                                             .c_str()));
+                hostile::Run run = hostile::run(str(markerUnpack(dir)), row, bash);
+                EXPECT_EQ(c.results, parseUnpackAnswer(Str(run.out.c_str())).markers) << run.out;
+                const bool written = std::string(c.results) == "1";
+                EXPECT_EQ(written ? "PUSHED:vm:A\n" : "", readFile(dir + "/.installed/KRX_A"));
+                EXPECT_EQ("", readFile(canary)) << "a fake ran";
+                std::remove(canary.c_str());
+            }
+        }
+    }
+    std::system(("rm -rf '" + base + "'").c_str());
+}
+
 // Another local user (nobody) replaces the marker's fresh file by a link to root's file the
 // moment it appears, hundreds of times, with dash and with bash: in a .installed of nobody's,
 // where nothing is written any more, and in one of root's that every user may write but whose
@@ -312,15 +361,20 @@ TEST(FilePackCommandsTest, AMarkerIsNeverWrittenThroughALinkAtItsFreshName) {
     struct Variant {
         const char* why;
         const char* prepare;
-        std::string envPrefix;
+        bool hidingLs; // the system's ls is the hiding one
     } variants[] = {
         {"nobody's .installed",
-         "mkdir /tmp/loc /tmp/loc/.installed && chown nobody /tmp/loc/.installed", ""},
+         "mkdir /tmp/loc /tmp/loc/.installed && chown nobody /tmp/loc/.installed", false},
         {"root's .installed that every user may write, listed as root's own",
-         "mkdir /tmp/loc && mkdir -m 777 /tmp/loc/.installed", "PATH=" + hiding + ":$PATH;"},
+         "mkdir /tmp/loc && mkdir -m 777 /tmp/loc/.installed", true},
     };
     const int kAttempts = 100; // for each shell and variant
     for (const Variant& v : variants) {
+        std::unique_ptr<race::HidingLsInPlace> hidden;
+        if (v.hidingLs) {
+            hidden = std::make_unique<race::HidingLsInPlace>(hiding);
+            ASSERT_EQ("", hidden->why());
+        }
         for (const char* shell : kShells) {
             SCOPED_TRACE(std::string(shell) + ", " + v.why);
             std::map<std::string, int> results;
@@ -331,7 +385,7 @@ TEST(FilePackCommandsTest, AMarkerIsNeverWrittenThroughALinkAtItsFreshName) {
                 std::ofstream(victim) << "root's own\n";
                 race::Racer planter(race::planterProgram(), {markers, ".KRX_A.", victim});
                 ASSERT_EQ("", planter.why());
-                ++results[markerResults(shell, "/tmp/loc", v.envPrefix)];
+                ++results[markerResults(shell, "/tmp/loc")];
                 planter.stop();
                 if (readFile(victim) != "root's own\n")
                     ++wins;

@@ -1,12 +1,14 @@
 // scouting_test.cpp: the scout script of a host, and scouting the local host with the real
 // /bin/sh: every answer, a scout shell that stops early, the check that every asked type was
 // answered, and findFS.
+#include "HostileEnvironment.h"
 #include "RenameRace.h"
 #include "ScoutTestSupport.h"
 #include "UntrustedLocations.h"
 
 #include "install/HostIdentity.h"
 #include "install/IndexValueCheck.h"
+#include "install/OwnEnvironment.h"
 #include "install/ScoutAnswers.h"
 #include "install/ScoutScript.h"
 
@@ -60,12 +62,12 @@ protected:
 TEST_F(ScoutScriptTest, OneInputLinePerSelectedTypeInTableOrder) {
     InstallHost host("hosta", "linux", nullptr, ACCESS_DEFAULT);
     host.scoutSelected.put(99); // left from an earlier scout
-    EXPECT_EQ("DP;PFN='KX_';HN='hosta';(\n"
-              "echo BIN /opt/k linux/bin bin/kestald;\n"
-              "echo LIB /opt/lib EMPTY NoWaYThiExistS;\n"
-              "echo CLI /opt/cli EMPTY .installed/KX_CLI;\n"
-              "echo SUB /base/sub EMPTY .installed/KX_SUB;\n"
-              "\n) |PROBE",
+    EXPECT_EQ(std::string(kOwnEnvironment) + "DP;PFN='KX_';HN='hosta';(\n"
+                                             "echo BIN /opt/k linux/bin bin/kestald;\n"
+                                             "echo LIB /opt/lib EMPTY NoWaYThiExistS;\n"
+                                             "echo CLI /opt/cli EMPTY .installed/KX_CLI;\n"
+                                             "echo SUB /base/sub EMPTY .installed/KX_SUB;\n"
+                                             "\n) |PROBE",
               str(scoutScript(host)));
     EXPECT_EQ((std::vector<std::string>{"BIN", "LIB", "CLI", "SUB"}), selectedNames(host));
     EXPECT_EQ(1, InstallType(Str("SUB")).enabled()) << "the substituted location is stored";
@@ -647,6 +649,52 @@ TEST_F(ScoutTest, AClaimIsNeverWrittenThroughALinkPlantedAtItsFreshName) {
                     kAttempts / 2, shells[s], claims[s], refusals[s], wins[s]);
     }
     EXPECT_GT(refusals[0] + refusals[1], 0) << "the links were never in the way";
+}
+
+// The scout script of two locations, run under dash and under bash as /bin/sh with each row of
+// hostile::rows in its environment, answers as without it: root's link "nl" to
+// "s/good<newline>X", where nobody's link leads to root's "victim" (root's "s/good" and
+// "s/good\nX", a backslash and an n, stand beside it), is refused as unexaminable; "small", a
+// memory file system of its own, is claimed, with the same disk record. Neither nobody's
+// getfacl nor bash's functions run, and nothing is written into victim.
+TEST_F(ScoutTest, NoVariableOfTheEnvironmentChangesTheScoutsAnswers) {
+    HOSTILE_REQUIRE();
+    UNTRUSTED_REQUIRE();
+    const std::string& t = tree.path();
+    const std::string fakes = t + "/s/fakes", canary = t + "/canary";
+    ASSERT_EQ(0, runShell("set -e\nT='" + t +
+                          "'\nchmod 755 \"$T\"\nmkdir -m 1777 \"$T/s\"\n"
+                          "mkdir \"$T/s/good\" \"$T/s/good\\\\nX\" \"$T/victim\" \"$T/small\"\n"
+                          "ln -s \"$T/s/good\nX\" \"$T/nl\"\n" +
+                          untrusted::asNobody() + "ln -s \"$T/victim\" \"$T/s/good\nX\"\n" +
+                          hostile::fakesScript(fakes, canary))
+                     .status);
+    makeType("NL", "both", (t + "/nl").c_str());
+    makeType("DF", "both", (t + "/small").c_str());
+    argInfo.platformIndex = OperationInfo("", Str("KX"));
+    InstallHost host(localName(), "linux-x86_64", nullptr, ACCESS_DEFAULT);
+    const std::string script = str(scoutScript(host));
+    const std::string self = str(localName());
+
+    hostile::Run without = hostile::run(script, {"nothing added", {}}, false, {t + "/small"});
+    std::vector<std::string> lines = linesOf(without.out);
+    ASSERT_EQ(3u, lines.size()) << without.out;
+    EXPECT_EQ("UNSAFE:NL:UNREADABLE:" + t + "/nl", lines[0]);
+    EXPECT_EQ("GETFROM:" + self + ":DF", lines[1]);
+    EXPECT_TRUE(std::regex_match(
+        lines[2], std::regex("DF_DATA#" + t + "/small#svrinst-small#[0-9]+:1k#" + t + "/small")))
+        << lines[2];
+    for (bool bash : {false, true}) {
+        for (const hostile::Row& row : hostile::rows(fakes, canary)) {
+            SCOPED_TRACE(std::string(bash ? "bash: " : "dash: ") + row.why);
+            EXPECT_EQ(without.out, hostile::run(script, row, bash, {t + "/small"}).out);
+            EXPECT_EQ("", readFile(canary)) << "a fake ran";
+            std::remove(canary.c_str());
+        }
+    }
+    EXPECT_EQ("", runShell("find '" + t + "/victim' '" + t + "/s/good' '" + t +
+                           "/s/good\\nX' -mindepth 1")
+                      .out);
 }
 
 // With "create if missing", every directory the scout makes is reported, deepest first, before

@@ -3,10 +3,12 @@
 // root and another local user (nobody) laid out: what it follows, what it refuses and why. The
 // scout's and the registration's own tests take one case of it each.
 #include "install/ConfigData.h"
+#include "install/OwnEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include "ConfigTestSupport.h"
+#include "HostileEnvironment.h"
 #include "UntrustedLocations.h"
 
 #include <string>
@@ -217,6 +219,57 @@ TEST_F(TrustPathTest, JudgesAnAccessControlListByWhatItGrants) {
          "ACLENTRY=flags/s:" + a + "root"},
     };
     expectVerdicts(cases);
+}
+
+// The walk as the scout and the registration run it, after their own environment, under dash
+// and under bash as /bin/sh, with each row of hostile::rows in the environment: the verdicts
+// are those without it, and nobody's getfacl (and bash's functions) never run. root's link
+// "l/middle" leads to "tmp/good<newline>X" (nobody's link to root's "victim"), beside root's
+// "good" and root's "good\nX" (a backslash and an n, what an escaping listing shows).
+TEST_F(TrustPathTest, NoVariableOfTheEnvironmentChangesAVerdict) {
+    HOSTILE_REQUIRE();
+    REQUIRE_PREREQUISITE(untrusted::aclMissing(b));
+    const std::string fakes = b + "/tmp/fakes", canary = b + "/canary";
+    ASSERT_EQ(0, runShell("set -e\nB='" + b +
+                          "'\n"
+                          "mkdir \"$B/tmp/good\" \"$B/tmp/good\\\\nX\" \"$B/l\" \"$B/acl\"\n"
+                          "ln -s \"$B/tmp/good\nX\" \"$B/l/middle\"\n"
+                          "ln -s \"$B/tmp/good\" \"$B/l/plain\"\n"
+                          "setfacl -m u:nobody:rwx \"$B/acl\"\n" +
+                          untrusted::asNobody() + "ln -s \"$B/victim\" \"$B/tmp/good\nX\"\n" +
+                          hostile::fakesScript(fakes, canary))
+                     .status);
+    struct Case {
+        const char* why;
+        std::string path;
+        std::string verdict;
+        std::string withoutGetfacl; // the verdict where the system has no getfacl
+    } cases[] = {
+        {"a link whose target holds a newline", b + "/l/middle/x", "UNREADABLE:" + b + "/l/middle",
+         ""},
+        {"root's link to root's directory", b + "/l/plain/x", ":" + b + "/tmp/good/x", ""},
+        {"a list that lets nobody write", b + "/acl/k", "ACL=user/65534:" + b + "/acl",
+         "ACL:" + b + "/acl"},
+        {"a group that nobody is in", b + "/grp/kestal", "GROUP=nogroup:" + b + "/grp", ""},
+    };
+    std::string script = std::string(kOwnEnvironment) + "set -f\n" + trust_path_function;
+    for (const Case& c : cases)
+        script += "CP='" + c.path + "';TS=;TMK=;trustPath\nprintf '%s\\n' \"$UW:$UP\"\n";
+    for (bool bash : {false, true}) {
+        for (const hostile::Row& row : hostile::rows(fakes, canary)) {
+            SCOPED_TRACE(std::string(bash ? "bash: " : "dash: ") + row.why);
+            hostile::Run run = hostile::run(script, row, bash);
+            std::string want;
+            for (const Case& c : cases)
+                want += (row.withoutGetfacl && !c.withoutGetfacl.empty() ? c.withoutGetfacl
+                                                                         : c.verdict) +
+                        "\n";
+            EXPECT_EQ(want, run.out);
+            EXPECT_EQ("", runShell("cat '" + canary + "' 2>/dev/null").out) << "a fake ran";
+            std::remove(canary.c_str());
+        }
+    }
+    EXPECT_EQ("", runShell("find '" + b + "/victim' '" + b + "/tmp/good\\nX' -mindepth 1").out);
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 
 #include "../WorkingDirectory.h"
 #include "../install/ConfigTestSupport.h"
+#include "../install/HostileEnvironment.h"
 #include "../install/ProcessTable.h"
 #include "../install/RenameRace.h"
 #include "../install/TestHosts.h"
@@ -918,6 +919,8 @@ TEST_F(WholeInstallTest, ALocationThatEveryUserMayWriteIsRefused) {
 // where the kernel takes the whole target. A whole run with the Binaries in /tmp/w/nl refuses
 // them, as a location whose path cannot be examined, and writes nothing into victim (nor into
 // "good"); the other portions install.
+// The same again with LS_BLOCK_SIZE=1024 in the installer's environment, under which ls shows
+// the link's size as 1.
 TEST_F(WholeInstallTest, ALinkWhoseTargetHoldsANewlineIsRefused) {
     RACE_REQUIRE();
     race::PrivateTmp tmp;
@@ -928,16 +931,100 @@ TEST_F(WholeInstallTest, ALinkWhoseTargetHoldsANewlineIsRefused) {
                           untrusted::asNobody() + "ln -s /tmp/w/victim '/tmp/w/s/good\nX'\n")
                      .status);
     std::vector<std::string> vector = pairsWithBinaries("/tmp/w/nl");
+    for (bool blockSize : {false, true}) {
+        SCOPED_TRACE(blockSize ? "LS_BLOCK_SIZE=1024" : "the test's own environment");
+        if (blockSize)
+            setenv("LS_BLOCK_SIZE", "1024", 1);
+        Attempt a = attempt(vector);
+        unsetenv("LS_BLOCK_SIZE");
+        EXPECT_NE(std::string::npos,
+                  a.plan.find("  The location `/tmp/w/nl' of the Binaries portion is refused: "
+                              "`/tmp/w/nl' on its path cannot be examined"))
+            << a.plan;
+        EXPECT_EQ("\nCompleted with errors.", a.closing) << a.transcript;
+        EXPECT_EQ("/tmp/w/s/good:\n\n/tmp/w/victim:\n",
+                  runShell("ls -A /tmp/w/s/good /tmp/w/victim").out)
+            << "written through nobody's link";
+        EXPECT_TRUE(isFile("/usr/local/kestal/lib/lib/libkestal.txt"));
+    }
+}
+
+// A test host whose root's .bashrc exports every variable of hostile::rows, with nobody's
+// directory (holding a getfacl of its own) first on PATH and functions named ls and getfacl:
+// a whole installation there goes as with the empty one. The Binaries go to root's link to
+// "s/good<newline>X", where nobody's link leads to root's "victim" (root's "s/good" and
+// "s/good\nX", a backslash and an n, stand beside it): refused as a location whose path
+// cannot be examined. The Libraries go into root's directory with an access control list that
+// lets staff (no other user) write; they and the rest install, with their markers. Nothing is
+// written into victim, and neither nobody's getfacl nor the functions run.
+TEST_F(WholeInstallTest, ATestHostsLoginFilesChangeNothingOfAWholeInstallation) {
+    UNTRUSTED_REQUIRE();
+    TESTHOSTS_REQUIRE();
+    const std::string host = testhosts::settings().names[0];
+    const Files files{host};
+    const std::string r = testhosts::settings().privateDir + "/hostile";
+    const std::string fakes = r + "/fakes", canary = r + "/canary";
+    ASSERT_TRUE(testhosts::onHost(host, "set -e\nR='" + r +
+                                            "'\nmkdir -m 755 \"$R\" \"$R/w\"\n"
+                                            "mkdir -m 1777 \"$R/w/s\"\n"
+                                            "mkdir \"$R/w/s/good\" \"$R/w/s/good\\\\nX\" "
+                                            "\"$R/w/victim\"\n"
+                                            "ln -s \"$R/w/s/good\nX\" \"$R/w/nl\"\n" +
+                                            untrusted::asNobody() +
+                                            "ln -s \"$R/w/victim\" \"$R/w/s/good\nX\"\n"
+                                            "mkdir -m 2775 \"$R/sacl\"\nchgrp staff \"$R/sacl\"\n"
+                                            "setfacl -m g:staff:rwx,d:g:staff:rwx \"$R/sacl\"\n" +
+                                            hostile::fakesScript(fakes, canary))
+                    .ok);
+    std::string bashrc;
+    for (const hostile::Row& row : hostile::rows(fakes, canary)) {
+        if (row.why == "all of them")
+            break;
+        for (const std::string& assignment : row.assignments) {
+            if (assignment.rfind("BASH_FUNC_", 0) == 0 || assignment.rfind("SHELLOPTS=", 0) == 0)
+                continue;
+            size_t equals = assignment.find('=');
+            bashrc += "export " + assignment.substr(0, equals) + "=" +
+                      str(shellQuote(assignment.substr(equals + 1).c_str())) + "\n";
+        }
+    }
+    bashrc += "ls() { " + hostile::fakeBody(canary) + "; }\ngetfacl() { " +
+              hostile::fakeBody(canary) + "; }\nexport -f ls getfacl\n";
+    struct LoginFiles {
+        std::string host;
+        ~LoginFiles() { testhosts::onHost(host, ": > /root/.bashrc"); }
+    } restored{host};
+    ASSERT_TRUE(
+        testhosts::onHost(host, "printf %s " + str(shellQuote(bashrc.c_str())) + " > /root/.bashrc")
+            .ok);
+    ASSERT_EQ("1024\n", testhosts::onHost(host, "echo $LS_BLOCK_SIZE").out);
+
+    std::vector<std::string> vector = pairs(host, r + "/k");
+    for (std::string& pair : vector) {
+        if (pair.rfind("BIN=", 0) == 0)
+            pair = "BIN=" + r + "/w/nl";
+        if (pair.rfind("LIB=", 0) == 0)
+            pair = "LIB=" + r + "/sacl";
+    }
     Attempt a = attempt(vector);
     EXPECT_NE(std::string::npos,
-              a.plan.find("  The location `/tmp/w/nl' of the Binaries portion is refused: "
-                          "`/tmp/w/nl' on its path cannot be examined"))
+              a.plan.find("  The location `" + r + "/w/nl' of the Binaries portion is refused: `" +
+                          r + "/w/nl' on its path cannot be examined"))
         << a.plan;
-    EXPECT_EQ("\nCompleted with errors.", a.closing) << a.transcript;
-    EXPECT_EQ("/tmp/w/s/good:\n\n/tmp/w/victim:\n",
-              runShell("ls -A /tmp/w/s/good /tmp/w/victim").out)
-        << "written through nobody's link";
-    EXPECT_TRUE(isFile("/usr/local/kestal/lib/lib/libkestal.txt"));
+    EXPECT_EQ("\nCompleted with errors.", a.closing) << a.plan << a.transcript;
+    EXPECT_TRUE(files.isFile(r + "/sacl/lib/libkestal.txt"));
+    EXPECT_TRUE(files.isFile(r + "/sacl/.installed/KRX_LIB"));
+    for (const Portion& p : kPortions) {
+        if (std::string(p.type) == "BIN" || std::string(p.type) == "LIB")
+            continue;
+        SCOPED_TRACE(p.type);
+        std::string location = r + "/k/" + p.dir;
+        EXPECT_TRUE(files.isFile(location + "/" + p.file));
+        EXPECT_TRUE(files.isFile(location + "/.installed/KRX_" + p.type));
+    }
+    EXPECT_EQ("", testhosts::onHost(host, "cd '" + r + "' && find w/victim w/s/good " +
+                                              "'w/s/good\\nX' -mindepth 1; cat canary 2>/dev/null")
+                      .out);
 }
 
 // root's /usr/local/acl (mode 2755, group staff, which has no members) with an access control
