@@ -152,7 +152,11 @@ double interleavedRatio(const char* host, const char* baseline, int commands,
 // turns: the engine's whole command against rexec(3) of the plain command; the stop watcher's
 // shell on the host (rexec(3) of the engine's remote text, remoteExecCommand, its watcher let
 // go as the engine does) against the same; and the engine's client against rexec(3) of the
-// engine's own remote text. The last two multiply to the first.
+// engine's own remote text. The last two multiply to the first. The watcher's shell forks five
+// processes that rexec(3)'s shell does not, one of them cat: the command's standard error goes
+// through a pipe that cat copies, so that the shell lasts, and a stop reaches the command, for
+// as long as anything of it holds that error; the command runs in a subshell of its own from a
+// pipeline's first process, and its status comes back through a command substitution.
 void printRexecShares(const char* host, int commands) {
     argInfo.config = Configuration(kConfig);
     Str wrapped = genericRemoteWrapper("echo hello");
