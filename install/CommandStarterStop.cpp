@@ -87,8 +87,6 @@ bool pipeEnded(int fd) {
 // Whether nothing is left of the process group that the local command's shell led, once that
 // shell has been waited for (until then its group lives on in it).
 bool localGroupGone(pid_t child, bool& waited) {
-    if (child <= 0)
-        return false;
     if (!waited) {
         pid_t got = waitpid(child, nullptr, WNOHANG);
         waited = got == child || (got < 0 && errno == ECHILD);
@@ -101,6 +99,10 @@ bool localGroupGone(pid_t child, bool& waited) {
 // by something the command started outside its group, which the stop did not reach: that is
 // said at once.
 bool stopLocalCommand(int out, int err, pid_t child, double seconds, std::string& why) {
+    if (child <= 0) {
+        why = "there is no process group to send the signal to";
+        return false;
+    }
     endLocalCommand(child);
     int pipes[] = {out, err};
     bool waited = false;

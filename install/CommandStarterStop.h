@@ -44,13 +44,14 @@ Str remoteHeldCommand(const Str& command);
 
 // Ends a started command: kind, out, err and child as startCommand gave them (out and err still
 // open; the caller closes them afterwards). For a local command waits at most `seconds` for both
-// pipes to end, and waits for the child itself (a later wait for it finds nothing); for a remote
-// one at most `seconds`, and never more than 3 seconds after the stop went out, for the remote
-// side to close both connections. Lets other cooperative threads run between passes of that
-// wait (pollPassHook). Returns true when the command is known to have been ended (why
-// untouched); false, with what is known in `why` (never empty), when its end is not confirmed:
-// a local command's output still held once nothing of its process group is left (said at once)
-// or when the time is over; a remote side that did not close the connections in time, or had
+// pipes to end, and may wait for the child itself to tell whether anything of its group is left
+// (a later wait for it then finds nothing); for a remote one at most `seconds`, and never more
+// than 3 seconds after the stop went out, for the remote side to close both connections. Lets
+// other cooperative threads run between passes of that wait (pollPassHook). Returns true when
+// the command is known to have been ended (why untouched); false, with what is known in `why`
+// (never empty), when its end is not confirmed: a local command without a process group (said
+// at once), or whose output is still held once nothing of its group is left (said at once) or
+// when the time is over; a remote side that did not close the connections in time, or had
 // closed the standard-error connection before the stop was sent (said at once).
 bool stopCommand(int kind, int out, int err, pid_t child, double seconds, std::string& why);
 
