@@ -151,6 +151,11 @@ double interleavedRatio(const char* host, const char* baseline, int commands) {
 // its watcher let go as the engine does, against the plain command), and the engine's client
 // (the whole command against rexec(3) of that remote text). The parts add up to the whole in
 // milliseconds, and their ratios multiply to its ratio.
+// The watcher's shell forks five processes that rexec(3)'s shell does not, one of them cat: the
+// command's standard error goes through a pipe that cat copies, so that the shell lasts, and a
+// stop reaches the command, for as long as anything of it holds that error; the command runs in
+// a subshell of its own from a pipeline's first process, and its status comes back through a
+// command substitution.
 void printRexecShares(const char* host, int commands) {
     argInfo.config = Configuration(kConfig);
     Str wrapped = genericRemoteWrapper("echo hello");

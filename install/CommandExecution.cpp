@@ -284,12 +284,12 @@ void commandOnHost(const Str& host, const Str& wrapped, AccessMethod access, con
     CommandPump pump = makePump();
     pump.setStopWhenCut(outputOnlyShown == 0);
     // A command that the pump gives up on is ended with everything it started, before its
-    // connections are closed: a local one's process group is killed, a remote one is ended on
-    // the host through our own hold on its standard-error connection.
+    // connections are closed: a local one's process group is killed and its pipes awaited, a
+    // remote one is ended on the host through our own hold on its standard-error connection.
     std::string notEnded;
     pump.setGiveUp([&] {
-        stopCommand(fds.kind, fds.out, signalConnection.get(), child, connectTimeoutSeconds(),
-                    notEnded);
+        int err = fds.kind == TRANSPORT_LOCAL ? fds.err : signalConnection.get();
+        stopCommand(fds.kind, fds.out, err, child, connectTimeoutSeconds(), notEnded);
     });
     switch (inputType) {
     case InstallHost::INPUT_PIPE:

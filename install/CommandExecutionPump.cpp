@@ -216,7 +216,8 @@ void CommandPump::run(const CommandDescriptors& fds, InputFeed& feed, KeptOutput
                 streams[i].readOnce(fds.kind, trace, buffer))
                 noteProgress();
         }
-        // Everything of the command that held its output has ended: its watcher goes too.
+        // The service's shell holds the output until nothing of the command holds its standard
+        // error either: everything of the command has ended, and its watcher goes too.
         if (fds.watched && !streams[0].open && !watcherReleased && streams[1].open) {
             releaseRemoteWatcher(fds.err);
             watcherReleased = true;

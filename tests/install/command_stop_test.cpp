@@ -31,6 +31,7 @@ class CommandStopTest : public HostTest {};
 // What /bin/sh made of the execution service's command line, and how the shell ended.
 struct ShellRun {
     std::string out;
+    std::string errorAtOutputEnd; // what the socket of standard error held once the output ended
     int status = -1;
 };
 
@@ -91,6 +92,8 @@ ShellRun runUnderWatcher(const std::string& command, ErrorSide side, int stopAft
     ssize_t n;
     while ((n = read(out[0], buffer, sizeof buffer)) > 0)
         run.out.append(buffer, static_cast<size_t>(n));
+    while (side == ERROR_SOCKET && (n = recv(ours, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+        run.errorAtOutputEnd.append(buffer, static_cast<size_t>(n));
     close(out[0]);
     waitpid(child, &run.status, 0);
     if (ours >= 0 && side != ERROR_SOCKET_CLOSED)
@@ -155,6 +158,19 @@ TEST_F(CommandStopTest, AStopRequestReachesWhatOutlivesTheCommandsShell) {
     EXPECT_TRUE(noProcessMentioningWithin(flag, 10)) << "the command's child runs on";
     EXPECT_NE(0, access(flag.c_str(), F_OK)) << "the command's child ran on";
     unlink(flag.c_str());
+}
+
+// A child that keeps only standard error keeps the command's output open too, so that a reader
+// that lets the watcher go once the output has ended never lets it go while a stop is still
+// needed: what the child writes last has come before the output ends.
+TEST_F(CommandStopTest, TheOutputEndsOnlyOnceNothingHoldsStandardError) {
+    Watchdog watchdog(120);
+    ShellRun run =
+        runUnderWatcher("(sh -c 'sleep 1; echo late >&2' >/dev/null &); exit 0", ERROR_SOCKET);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ("late\n", run.errorAtOutputEnd);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+    EXPECT_EQ(0, WEXITSTATUS(run.status));
 }
 
 // The remote side closed the connection that carries the stop before it was asked: nothing

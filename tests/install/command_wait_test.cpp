@@ -482,6 +482,74 @@ TEST_P(CommandWaitTransportTest, NoCommandOutlivesAnInstallerEndedBySignalsAtRan
     EXPECT_EQ(0, notBySignal) << "installers that did not end of the signal";
 }
 
+// What a stop after the idle timeout makes of each shape of command, on each transport. A child
+// that outlives the stop writes its flag six seconds after the stop, and then ends, so that a
+// stop that waited for the command's connections to close by themselves would take their end
+// for its own. "Stopped" is told only where the stop ended everything, and there it is told; a
+// grandchild in a session of its own is out of the stop's reach, and so, over rsh, is a child
+// that keeps only standard output (in.rshd takes a signal only while something holds standard
+// error): their end is not confirmed.
+TEST_P(CommandWaitTransportTest, AStopIsToldDoneOnlyWhereItEndedEverything) {
+    TESTHOSTS_REQUIRE();
+    Watchdog watchdog(600);
+    argInfo.config.addData("generic CommandIdleTimeout\n2\n%%\ngeneric ConnectTimeout\n30\n%%\n");
+    enum Outcome { ENDS_BY_ITSELF, STOPPED, OUT_OF_REACH };
+    struct Shape {
+        const char* what;
+        const char* command; // FLAG stands for the flag's path
+        Outcome outcome;
+        Outcome overRsh;
+    } shapes[] = {
+        {"ends at once", "echo at once", ENDS_BY_ITSELF, ENDS_BY_ITSELF},
+        {"runs past the idle timeout", "sleep 8; echo late > FLAG", STOPPED, STOPPED},
+        {"its shell ended, a child keeps both outputs",
+         "(sh -c 'sleep 8; echo late > FLAG' &); exit", STOPPED, STOPPED},
+        {"a child keeps only standard output",
+         "(sh -c 'sleep 8; echo late > FLAG' 2>/dev/null &); exit", STOPPED, OUT_OF_REACH},
+        {"a child keeps only standard error",
+         "(sh -c 'sleep 8; echo late > FLAG' >/dev/null &); exit", STOPPED, STOPPED},
+        {"a child traps TERM", "(sh -c 'trap : TERM; sleep 8; echo late > FLAG' &); exit", STOPPED,
+         STOPPED},
+        {"a grandchild in a session of its own",
+         "(setsid sh -c 'sleep 8; echo late > FLAG' &); exit", OUT_OF_REACH, OUT_OF_REACH},
+    };
+    const std::string stopped = "A command took no input and gave no output for 2 seconds and was "
+                                "stopped (setting CommandIdleTimeout).";
+    const std::string base = "/tmp/command-wait-shape-" + std::to_string(getpid()) + "-";
+    int row = 0;
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        const std::string flag = base + std::to_string(row++);
+        std::string command = shape.command;
+        for (size_t at; (at = command.find("FLAG")) != std::string::npos;)
+            command.replace(at, 4, flag);
+        unlink(flag.c_str());
+        hostFailures.failures = Array<HostFailure>();
+        run(host(), accessMethod(), command.c_str());
+        bool told = failed(stopped) && !failed("not confirmed");
+        // A child left running writes its flag and ends within its eight seconds.
+        EXPECT_TRUE(noProcessMentioningWithin(flag, 120));
+        bool ranOn = access(flag.c_str(), F_OK) == 0;
+        unlink(flag.c_str());
+        EXPECT_FALSE(told && ranOn) << "told stopped, and the command's child ran on\n"
+                                    << failuresText();
+        switch (GetParam() == RSH ? shape.overRsh : shape.outcome) {
+        case ENDS_BY_ITSELF:
+            EXPECT_EQ("", failuresText());
+            break;
+        case STOPPED:
+            EXPECT_TRUE(told) << failuresText();
+            EXPECT_FALSE(ranOn) << "the command's child ran on";
+            break;
+        case OUT_OF_REACH:
+            EXPECT_TRUE(failed(stopped)) << failuresText();
+            EXPECT_TRUE(failed("Its end on the host is not confirmed: ")) << failuresText();
+            EXPECT_TRUE(ranOn) << "the child was reached after all";
+            break;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, CommandWaitTransportTest, ::testing::Values(LOCAL, RSH, REXEC),
                          transportName);
 
