@@ -35,8 +35,10 @@
 // connection's end, which the reader sends once the command's standard output has ended. The
 // service's shell holds that output until nothing of the command holds its standard error any
 // more, so a stop reaches whatever of the command holds either, after its shell has ended too.
-// cat is of the command's group and ends with it: something in a session of its own that keeps
-// only the command's standard error (and not its output) is not seen by the stop.
+// cat runs in a session of its own where the host has setsid, and outlives a stop for as long as
+// something outside the command's group keeps the command's standard error, whose connection
+// then stays open and the stop unconfirmed; without setsid it is of the command's group, and
+// such a holder is not seen by the stop.
 Str remoteExecCommand(const Str& command);
 
 // What the shell service is asked to run for command: "sh -c", the command as one single-quoted

@@ -512,6 +512,9 @@ TEST_P(CommandWaitTransportTest, AStopIsToldDoneOnlyWhereItEndedEverything) {
          STOPPED},
         {"a grandchild in a session of its own",
          "(setsid sh -c 'sleep 8; echo late > FLAG' &); exit", OUT_OF_REACH, OUT_OF_REACH},
+        {"a grandchild in a session of its own keeps only standard error",
+         "(setsid sh -c 'sleep 8; echo late > FLAG' >/dev/null &); exit", OUT_OF_REACH,
+         OUT_OF_REACH},
     };
     const std::string stopped = "A command took no input and gave no output for 2 seconds and was "
                                 "stopped (setting CommandIdleTimeout).";
