@@ -41,11 +41,11 @@ const char* const kAfterHeldCommand = ";exit";
 // host has setsid), out of the stop's reach: it ends only once nothing holds the pipe any more,
 // so that a stop leaves the connection open, and unconfirmed, for as long as something outside
 // the command's group (started through setsid, say) holds the command's standard error. The
-// watcher is no job of the command's shell, and it holds neither the pipe nor standard output. A read that fails (descriptor 2 a
-// file, or a pipe of a service that relays standard error) asks for nothing. Each redirection
-// is made in the process it is for (never on a group in the process that forks the watcher),
-// since a shell's saved copy of a redirected descriptor goes on to the subshells it forks. For
-// "make":
+// watcher is no job of the command's shell, and it holds neither the pipe nor standard output.
+// A read that fails (descriptor 2 a file, or a pipe of a service that relays standard error)
+// asks for nothing. Each redirection is made in the process it is for (never on a group in the
+// process that forks the watcher), since a shell's saved copy of a redirected descriptor goes
+// on to the subshells it forks. For "make":
 //   exec 4>&1;s=$(exec 5>&1;{ (make
 //   ) 2>&1 >&4 4>&- 5>&-;echo $? >&5;}|{ (IFS= read -r s <&2;[ "$s" = "<TAB>" ]&&kill -KILL -$$)
 //   </dev/null >/dev/null 4>&- 5>&-& command -v setsid >/dev/null&&exec setsid cat >&2 4>&- 5>&-;
