@@ -467,6 +467,23 @@ TEST(DialogInstallTest, APortionTurnedOffOnTheCommandLineStaysOffThroughTheDialo
     EXPECT_EQ(run.status(), 0) << run.err();
 }
 
+// The Server database's location as the registry of the one in db holds it: each location is
+// registered as its path and architecture part (none here), then its type. Empty when the
+// registry holds no readable list of locations.
+std::string registeredServerDatabase(InstallerRun& run, const std::string& db) {
+    std::vector<RegistryCall> calls = readRegistry(run.inside(db + "/registry"));
+    bool ok = false;
+    std::vector<ToolToken> locations =
+        toolTokens(lastArgument(calls, "1.1.7", "_set_locations"), &ok);
+    if (!ok)
+        return "";
+    for (size_t i = 1; i < locations.size(); ++i) {
+        if (locations[i] == ToolToken{true, "ZEVDB"})
+            return locations[i - 1].text;
+    }
+    return "";
+}
+
 // The Server database given on the command line, a path that is none of the menu's choices,
 // is the menu's selected choice, and Set, Reset and Install keep it: the plan, the files, the
 // markers and the registration are there and nothing goes to the menu's first choice; the run
@@ -499,18 +516,7 @@ TEST(DialogInstallTest, TheServerDatabaseGivenOnTheCommandLineIsKeptThroughTheDi
     EXPECT_TRUE(exists(run.inside(db + "/db/region.tmpl")));
     EXPECT_TRUE(exists(run.inside(db + "/.installed/KRX_ZEVDB")));
     EXPECT_FALSE(exists(run.inside("/tmp/kestal")));
-    std::vector<RegistryCall> calls = readRegistry(run.inside(db + "/registry"));
-    bool ok = false;
-    std::vector<ToolToken> locations =
-        toolTokens(lastArgument(calls, "1.1.7", "_set_locations"), &ok);
-    EXPECT_TRUE(ok);
-    // Each location is registered as its path and architecture part (none here), its type, ...
-    std::string registered;
-    for (size_t i = 1; i < locations.size(); ++i) {
-        if (locations[i] == ToolToken{true, "ZEVDB"})
-            registered = locations[i - 1].text;
-    }
-    EXPECT_EQ(db + " ", registered) << lastArgument(calls, "1.1.7", "_set_locations");
+    EXPECT_EQ(db + " ", registeredServerDatabase(run, db));
     keys(run.displayName, "KP_Enter"); // the status dialog's OK
     ASSERT_TRUE(waitFor([&] { return run.ended(); }));
     EXPECT_EQ(run.status(), 0) << run.err();
@@ -576,17 +582,7 @@ TEST(DialogInstallTest, LocationsWithCommasAndColonsReachTheDialogWhole) {
     EXPECT_FALSE(exists(run.inside("/tmp/kestal")));
     EXPECT_FALSE(exists(run.inside("/usr/local/kestal/bin")));
     EXPECT_FALSE(exists(run.inside("/usr/local/kestal/man")));
-    std::vector<RegistryCall> calls = readRegistry(run.inside(db + "/registry"));
-    bool ok = false;
-    std::vector<ToolToken> locations =
-        toolTokens(lastArgument(calls, "1.1.7", "_set_locations"), &ok);
-    EXPECT_TRUE(ok);
-    std::string registered;
-    for (size_t i = 1; i < locations.size(); ++i) {
-        if (locations[i] == ToolToken{true, "ZEVDB"})
-            registered = locations[i - 1].text;
-    }
-    EXPECT_EQ(db + " ", registered) << lastArgument(calls, "1.1.7", "_set_locations");
+    EXPECT_EQ(db + " ", registeredServerDatabase(run, db));
     keys(run.displayName, "KP_Enter"); // the status dialog's OK
     ASSERT_TRUE(waitFor([&] { return run.ended(); }));
     EXPECT_EQ(run.status(), 0) << run.err();
