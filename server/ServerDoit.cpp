@@ -23,6 +23,12 @@ namespace {
 const char kUnsafeLocationUsed[] = "Installation information not registered: a location on the "
                                    "server host could be changed by another user.\n";
 
+// The closing's note when a location that the registration uses was refused by the scout,
+// around that location: the refusal itself is among the failures the transcript has just shown.
+const char kRefusedLocationUsedBefore[] =
+    "Installation information not registered: it uses the location `";
+const char kRefusedLocationUsedAfter[] = "' on the server host, which was refused (see above).\n";
+
 // The server's host object, or null when it was never added (no server name, or its type
 // could not be identified, or its values were refused).
 InstallHost* serverHost() {
@@ -95,10 +101,7 @@ int registerInstallation() {
             continue;
         dbFile << "Not registering the installation: " << location << " on " << argInfo.host
                << " was refused." << std::endl;
-        // The refusal itself is among the failures that the transcript has just shown.
-        status((Str("Installation information not registered: it uses the location `") + location +
-                "' on the server host, which was refused (see above).\n")
-                   .chars());
+        status((Str(kRefusedLocationUsedBefore) + location + kRefusedLocationUsedAfter).chars());
         return 0;
     }
 

@@ -262,6 +262,13 @@ std::string markerResults(const char* shell, const std::string& directory) {
     return parseUnpackAnswer(Str(output.c_str())).markers;
 }
 
+// A .installed prepared in a target directory, and the markers' results there.
+struct MarkerDirectoryCase {
+    const char* why;
+    const char* prepare; // run in the target directory
+    const char* results;
+};
+
 // Markers go only into a .installed that is a directory of the user the command runs as that
 // no other user may write, with dash and with bash: into one of nobody's, one that every user
 // may write (sticky or not) or one that a group of other users may write nothing is written
@@ -269,11 +276,7 @@ std::string markerResults(const char* shell, const std::string& directory) {
 // in its place ('L').
 TEST(FilePackCommandsTest, MarkersGoOnlyIntoADirectoryNoOtherUserMayWrite) {
     REQUIRE_PREREQUISITE(untrusted::missing());
-    struct Case {
-        const char* why;
-        const char* prepare; // run in the target directory
-        const char* results;
-    } cases[] = {
+    const MarkerDirectoryCase cases[] = {
         {"made by the push", ":", "1"},
         {"root's own", "mkdir .installed", "1"},
         {"nobody's", "mkdir .installed && chown nobody .installed", "U"},
@@ -286,7 +289,7 @@ TEST(FilePackCommandsTest, MarkersGoOnlyIntoADirectoryNoOtherUserMayWrite) {
     ASSERT_NE(nullptr, mkdtemp(templ));
     const std::string base = templ;
     for (const char* shell : kShells) {
-        for (const Case& c : cases) {
+        for (const MarkerDirectoryCase& c : cases) {
             SCOPED_TRACE(std::string(shell) + ": " + c.why);
             const std::string dir = base + "/t" + std::to_string(&c - cases);
             ASSERT_EQ(0, std::system(("rm -rf '" + dir + "' && mkdir '" + dir + "' && cd '" + dir +
@@ -310,11 +313,7 @@ TEST(FilePackCommandsTest, MarkersGoOnlyIntoADirectoryNoOtherUserMayWrite) {
 TEST(FilePackCommandsTest, NoVariableOfTheEnvironmentChangesWhereMarkersGo) {
     HOSTILE_REQUIRE();
     REQUIRE_PREREQUISITE(untrusted::missing());
-    struct Case {
-        const char* why;
-        const char* prepare; // run in the target directory
-        const char* results;
-    } cases[] = {
+    const MarkerDirectoryCase cases[] = {
         {"made by the push", ":", "1"},
         {"nobody's", "mkdir .installed && chown nobody .installed", "U"},
         {"every user may write", "mkdir -m 777 .installed", "U"},
@@ -327,7 +326,7 @@ TEST(FilePackCommandsTest, NoVariableOfTheEnvironmentChangesWhereMarkersGo) {
     const std::string dir = base + "/t";
     for (bool bash : {false, true}) {
         for (const hostile::Row& row : hostile::rows(base + "/fakes", canary)) {
-            for (const Case& c : cases) {
+            for (const MarkerDirectoryCase& c : cases) {
                 SCOPED_TRACE(std::string(bash ? "bash: " : "dash: ") + row.why + ": " + c.why);
                 ASSERT_EQ(0, std::system(("rm -rf '" + dir + "' && mkdir '" + dir + "' && cd '" +
                                           dir + "' && " + c.prepare)
